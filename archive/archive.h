@@ -1,0 +1,28 @@
+#pragma once
+// Game-side archive access: the scenario, the picture loaders and the missing-archive message.
+// The byte formats themselves live in archive/format (no game state there).
+#include <cstdint>
+#include <string>
+
+struct Game;
+
+enum class ArchiveId {
+    Data00, Data01, Data02, Data03, Data04, Data05, Data06,
+    Snd00, Snd01, Snd02, SndFurther,
+};
+
+// "Data00.odn", "Snd\\data01.odn", ... as the game spells them; `number` for SndFurther.
+std::string ArchiveGamePath(ArchiveId id, int number = 0);
+// "エラーコード[0x18568700]" ...
+const char* MissingArchiveText(ArchiveId id);
+// Sets QuitRequested and shows the message box ("ファイルが存在しません。"). Releases nothing.
+void ShowMissingArchive(Game& g, ArchiveId id, bool ownedByWindow = true);
+
+bool LoadScenario(Game& g);
+void FreeScenario(Game& g);
+
+// Targets are FrameBuffer/AlphaBuffer sized buffers (kFrameAlloc bytes).
+bool LoadBackground(Game& g, uint8_t* target, int entry);
+bool LoadSprite(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height);
+bool LoadSpriteUnlocked(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height);
+bool LoadRawFrame(Game& g, int frame, uint8_t* target);

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+struct Game;
+
+void ClearJpegMovieState(Game& g);
+void JpegMovie_Release(Game& g);
+int JpegMovie_DecodeFrame(Game& g, uint8_t* target, int frame);
+void MovieLine_Stop(Game& g, int line);
+void MovieLine_PauseAll(Game& g);
+void MovieLine_ResumeAll(Game& g);
+bool TempMovieActive(Game& g);
+void TempMovie_Step(Game& g);
+void Video_Release(Game& g);
+int Video_Poll(Game& g, int mode);
+uint32_t Video_Rewind(Game& g, uint32_t interval);
+void Video_SetLevel(Game& g, int level);

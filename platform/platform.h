@@ -1,0 +1,105 @@
+#pragma once
+// Narrow interfaces between the engine and the machine. The engine never includes SDL, ImGui or
+// FFmpeg headers; it sees only these. Each has an SDL implementation (platform/sdl) used by the
+// program and a headless one (platform/headless) used by tests and `advplayer --headless`.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AudioDevice;   // sound/audio_device.h
+class VideoDecoder;  // movie/video_decoder.h
+
+// Millisecond clock. The headless clock only moves when the caller advances it (or on Sleep).
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual uint32_t NowMs() = 0;
+    virtual void SleepMs(uint32_t ms) = 0;
+};
+
+// Game paths as the scripts spell them ("Snd\\data00.odn"), resolved against the game directory
+// with '\' as separator and each component matched case-insensitively.
+class FileSystem {
+public:
+    explicit FileSystem(std::filesystem::path gameDir) : gameDir_(std::move(gameDir)) {}
+    const std::filesystem::path& GameDir() const { return gameDir_; }
+    // The existing file or directory for a game path, or nullopt.
+    std::optional<std::filesystem::path> Resolve(const std::string& gamePath) const;
+    // Where a new file of that game path goes: existing components keep their spelling, missing
+    // ones are created as written.
+    std::filesystem::path PathForWrite(const std::string& gamePath) const;
+    // Whole file; false when it cannot be opened or read.
+    bool ReadAll(const std::string& gamePath, std::vector<uint8_t>& out) const;
+    bool Exists(const std::string& gamePath) const { return Resolve(gamePath).has_value(); }
+    // True when the game directory lies on an ISO 9660 or UDF file system.
+    bool OnOpticalDisc() const;
+
+private:
+    std::filesystem::path gameDir_;
+};
+
+// Message-box buttons and answers, with the values callers compare against.
+enum class BoxButtons { Ok, OkCancel, YesNo };
+enum class BoxIcon { None, Exclamation, Question, Information };
+enum BoxAnswer : int { AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Modal; UTF-8 texts. `owned` is false for boxes shown before the window exists.
+    virtual int Show(const std::string& text, const std::string& caption, BoxButtons buttons,
+                     BoxIcon icon = BoxIcon::None, bool owned = true) = 0;
+};
+
+// Keys the game polls, named after what they are, not a platform's codes.
+enum class Key : int {
+    Return, Control, Escape, F1, Space, PageUp, PageDown, Backspace, Up, Down, Left, Right, W, E,
+    Alt, S, X, Count
+};
+
+class InputState {
+public:
+    virtual ~InputState() = default;
+    virtual bool KeyDown(Key k) = 0;
+    virtual bool LeftButtonDown() = 0;
+    virtual bool RightButtonDown() = 0;
+    // Pointer in client coordinates of the 640x480 picture (may lie outside it).
+    virtual void PointerPosition(int& x, int& y) = 0;
+    virtual void WarpPointer(int x, int y) = 0;
+    // Show the game's pointer, or none.
+    virtual void SetPointerVisible(bool visible) = 0;
+};
+
+// "open" of a file or address by the desktop; never through a shell command line.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual bool Open(const std::string& target) = 0;
+};
+
+// The window the composed picture goes to.
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual void SetTitle(const std::string& utf8Title) = 0;
+    // 640x480 BGR picture, rows bottom-up, 1920 bytes a row. Called from the render thread; the
+    // window copies it and shows it on the main thread's next turn. `keep` is a rectangle of the
+    // previous picture to leave untouched (a video playing there); width 0 for none.
+    virtual void Publish(const uint8_t* bgrBottomUp, int keepX, int keepY, int keepW, int keepH) = 0;
+    virtual bool SetFullScreen(bool on) = 0;
+};
+
+// Everything the engine asks of the machine. Members not yet provided are null.
+struct Platform {
+    Clock* clock = nullptr;
+    FileSystem* fs = nullptr;
+    MessageBoxes* boxes = nullptr;
+    InputState* input = nullptr;
+    Shell* shell = nullptr;
+    Window* window = nullptr;
+    AudioDevice* audio = nullptr;
+    VideoDecoder* video = nullptr;
+    bool headless = false;
+};

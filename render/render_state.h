@@ -1,0 +1,62 @@
+#pragma once
+// Picture buffers, layer records and effect state of the presentation subsystem.
+#include <cstdint>
+#include <vector>
+
+constexpr int kScreenW = 640;
+constexpr int kScreenH = 480;
+constexpr int kFrameBytes = kScreenW * kScreenH * 3;     // 921600
+constexpr int kFrameAlloc = kFrameBytes + 8;             // with the spare bytes
+constexpr int kTextPlaneBytes = 245760;                  // one message text plane
+constexpr int kSpriteScratchBytes = 640 * 480 * 4 + 8;  // 1228808
+
+// Byte offset of screen pixel (x, y) in a bottom-up FrameBuffer.
+constexpr int PixelOffset(int x, int y) { return ((479 - y) * 640 + x) * 3; }
+
+struct LayerRecord {
+    int32_t x, y, srcX, srcY, width, height, level, param, flags, rate;
+};
+
+enum : int {
+    LayerBackground = 1,
+    LayerNextBackground = 2,
+    LayerCharacter0 = 3,
+    LayerCharacter1 = 4,
+    LayerMessageWindow = 5,
+    LayerMessageText = 6,
+    LayerCursor = 7,
+    LayerNameWindow = 8,
+    LayerMenu = 9,
+    LayerScreenFade = 10,
+    LayerAnimationBuffer = 11,
+    LayerShake = 12,
+    LayerModeButton = 13,
+    LayerMovieWindow = 14,
+    LayerCharacterChange = 15,
+    LayerWindowButtons = 16,
+    LayerSkipIndicator = 17,
+    LayerAnimationWait = 19,
+    kLayerCount = 20,
+};
+
+struct RenderState {
+    LayerRecord Layers[kLayerCount] = {};
+    int32_t ActiveEffect = 0;
+    uint32_t EffectStartTime = 0;
+
+    // Picture buffers: allocated once by StartRenderer (kFrameAlloc bytes each, text planes
+    // kTextPlaneBytes), zero-filled, freed by StopRenderer.
+    std::vector<uint8_t> ComposeBuffer;
+    std::vector<uint8_t> BackgroundBuffer;
+    std::vector<uint8_t> NextBackgroundBuffer;
+    std::vector<uint8_t> MaskBuffer;
+    std::vector<uint8_t> CharacterColour[2];
+    std::vector<uint8_t> CharacterAlpha[2];
+    std::vector<uint8_t> SystemSheetColour;
+    std::vector<uint8_t> SystemSheetAlpha;
+    std::vector<uint8_t> TextColour;
+    std::vector<uint8_t> TextCoverage;
+    std::vector<uint8_t> ThumbnailSheet;
+    std::vector<uint8_t> ThumbnailAlpha;
+    std::vector<uint8_t> SpriteScratch;
+};

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+
+// Values of GameMode: what input, the frame update and the compositor do.
+enum : int32_t {
+    ModeMessage = 0,
+    ModeMessageB = 1,
+    ModeMenu = 2,
+    ModeTitleMenu = 3,
+    ModeLoadMenu = 4,
+    ModeChoice2 = 5,
+    ModeChoice3 = 6,
+    ModeScript = 7,
+    ModeTransition = 8,
+    ModeWindowHidden = 9,
+    ModeBacklog = 10,
+    ModeHalt = 11,
+    ModeImageButton = 12,
+    ModeImageButtonB = 13,
+    ModeFlagMenu = 14,
+    ModeCounterMenu = 15,
+    ModeFlagMenuB = 16,
+    ModeExtraMenu = 17,
+    ModeMenuHold = 18,
+    ModeMenuChosen = 19,
+    ModeLoadMenuChosen = 20,
+    ModeChoice2B = 21,
+    ModeChoice3B = 22,
+    ModeClickWait = 23,
+    ModeTextWait = 24,
+    ModeVideo = 25,
+    ModeTimedWait = 27,
+    ModeGallery = 30,
+    ModeGalleryB = 31,
+    ModeMovieMenu = 40,
+    ModeMovieMenuB = 41,
+    ModeOptionScreen = 50,
+};

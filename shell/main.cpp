@@ -1,0 +1,4 @@
+// advplayer entry point.
+int AdvPlayerMain(int argc, char** argv);
+
+int main(int argc, char** argv) { return AdvPlayerMain(argc, argv); }

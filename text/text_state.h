@@ -1,0 +1,7 @@
+#pragma once
+// Glyph font and message-window state.
+#include <cstdint>
+
+struct TextState {
+    int32_t FontAscent = 0;
+};

@@ -1,0 +1,4 @@
+#pragma once
+struct Game;
+
+bool BuildMenu(Game& g, int script, int animationSlot);
