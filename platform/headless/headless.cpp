@@ -1,0 +1,44 @@
+#include "platform/headless/headless.h"
+
+#include <cstring>
+
+int HeadlessBoxes::Show(const std::string& text, const std::string& caption, BoxButtons buttons,
+                        BoxIcon, bool owned) {
+    int answer;
+    if (!answers_.empty()) {
+        answer = answers_.front();
+        answers_.pop_front();
+    } else {
+        answer = buttons == BoxButtons::Ok ? AnswerOk : buttons == BoxButtons::YesNo ? AnswerNo : AnswerCancel;
+    }
+    shown.push_back({text, caption, buttons, owned, answer});
+    return answer;
+}
+
+void HeadlessWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int keepH) {
+    std::lock_guard<std::mutex> lock(mutex);
+    constexpr size_t kBytes = 640 * 480 * 3;
+    if (picture.size() != kBytes) picture.assign(kBytes, 0);
+    if (keepW <= 0 || keepH <= 0) {
+        std::memcpy(picture.data(), bgr, kBytes);
+    } else {
+        for (int y = 0; y < 480; ++y) {
+            const size_t row = size_t(479 - y) * 1920;
+            for (int x = 0; x < 640; ++x) {
+                if (x >= keepX && x < keepX + keepW && y >= keepY && y < keepY + keepH) continue;
+                std::memcpy(&picture[row + x * 3], &bgr[row + x * 3], 3);
+            }
+        }
+    }
+    ++published;
+}
+
+HeadlessPlatform::HeadlessPlatform(std::filesystem::path gameDir) : fs(std::move(gameDir)) {
+    platform.clock = &clock;
+    platform.fs = &fs;
+    platform.boxes = &boxes;
+    platform.input = &input;
+    platform.shell = &shell;
+    platform.window = &window;
+    platform.headless = true;
+}

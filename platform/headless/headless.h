@@ -1,0 +1,88 @@
+#pragma once
+// The headless platform: a clock the caller advances, scripted input and box answers, and a
+// window that keeps the last published picture. Used by tests and `advplayer --headless`.
+#include <array>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class HeadlessClock : public Clock {
+public:
+    explicit HeadlessClock(uint32_t start = 100000) : now_(start) {}
+    uint32_t NowMs() override { return now_; }
+    // Sleeping moves the clock, so paced loops behave as on a real machine but instantly.
+    void SleepMs(uint32_t ms) override { now_ += ms; }
+    void Advance(uint32_t ms) { now_ += ms; }
+    void Set(uint32_t ms) { now_ = ms; }
+
+private:
+    uint32_t now_;
+};
+
+struct ShownBox {
+    std::string text, caption;
+    BoxButtons buttons;
+    bool owned;
+    int answer;
+};
+
+class HeadlessBoxes : public MessageBoxes {
+public:
+    // Answers are used in order; without one a box takes No or Cancel (OK for an OK box).
+    void QueueAnswer(int answer) { answers_.push_back(answer); }
+    int Show(const std::string& text, const std::string& caption, BoxButtons buttons, BoxIcon icon,
+             bool owned) override;
+    std::vector<ShownBox> shown;
+
+private:
+    std::deque<int> answers_;
+};
+
+class HeadlessInput : public InputState {
+public:
+    bool KeyDown(Key k) override { return keys[static_cast<int>(k)]; }
+    bool LeftButtonDown() override { return left; }
+    bool RightButtonDown() override { return right; }
+    void PointerPosition(int& x, int& y) override { x = pointerX; y = pointerY; }
+    void WarpPointer(int x, int y) override { pointerX = x; pointerY = y; }
+    void SetPointerVisible(bool visible) override { pointerVisible = visible; }
+
+    std::array<bool, static_cast<int>(Key::Count)> keys{};
+    bool left = false, right = false;
+    int pointerX = 0, pointerY = 0;
+    bool pointerVisible = true;
+};
+
+class HeadlessShell : public Shell {
+public:
+    bool Open(const std::string& target) override { opened.push_back(target); return true; }
+    std::vector<std::string> opened;
+};
+
+class HeadlessWindow : public Window {
+public:
+    void SetTitle(const std::string& t) override { title = t; }
+    void Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int keepH) override;
+    bool SetFullScreen(bool on) override { fullScreen = on; return true; }
+
+    std::string title;
+    bool fullScreen = false;
+    int published = 0;
+    std::vector<uint8_t> picture;  // last published, bottom-up BGR
+    std::mutex mutex;
+};
+
+// All headless pieces together, wired into a Platform.
+struct HeadlessPlatform {
+    explicit HeadlessPlatform(std::filesystem::path gameDir);
+    HeadlessClock clock;
+    FileSystem fs;
+    HeadlessBoxes boxes;
+    HeadlessInput input;
+    HeadlessShell shell;
+    HeadlessWindow window;
+    Platform platform;
+};
