@@ -3,6 +3,7 @@
 // The byte formats themselves live in archive/format (no game state there).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct Game;
 
@@ -26,3 +27,13 @@ bool LoadBackground(Game& g, uint8_t* target, int entry);
 bool LoadSprite(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height);
 bool LoadSpriteUnlocked(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height);
 bool LoadRawFrame(Game& g, int frame, uint8_t* target);
+
+// Entry `entry` of an indexed archive (its index kind follows from `id`; `number` picks the
+// further voice archive for SndFurther) read whole into `data`. A missing archive shows the
+// missing-archive message and returns false with *missing set; a damaged index or an entry that
+// does not fit the file returns false with *missing clear. `sizeField` receives the declared size
+// of a voice entry.
+bool ReadArchiveEntry(Game& g, ArchiveId id, int number, int entry, std::vector<uint8_t>& data,
+                      uint32_t* sizeField = nullptr, bool* missing = nullptr);
+// The whole of data06.odn, descrambled, for the menu and option scripts.
+bool ReadMenuScriptArchive(Game& g, std::vector<uint8_t>& data);

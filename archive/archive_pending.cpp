@@ -11,3 +11,5 @@ bool LoadBackground(Game&, uint8_t*, int) { return false; }
 bool LoadSprite(Game&, int, uint8_t*, uint8_t*, int, int) { return false; }
 bool LoadSpriteUnlocked(Game&, int, uint8_t*, uint8_t*, int, int) { return false; }
 bool LoadRawFrame(Game&, int, uint8_t*) { return false; }
+bool ReadArchiveEntry(Game&, ArchiveId, int, int, std::vector<uint8_t>&, uint32_t*, bool*) { return false; }
+bool ReadMenuScriptArchive(Game&, std::vector<uint8_t>&) { return false; }
