@@ -1,1 +1,0 @@
-#include "archive/format/bytes.h"
