@@ -6,6 +6,8 @@ struct Game;
 void ClearJpegMovieState(Game& g);
 void JpegMovie_Release(Game& g);
 int JpegMovie_DecodeFrame(Game& g, uint8_t* target, int frame);
+// Number of the last frame of the loaded entry (N; frames are 0..N), 0 when none is loaded.
+int JpegMovie_LastFrame(Game& g);
 void MovieLine_Stop(Game& g, int line);
 void MovieLine_PauseAll(Game& g);
 void MovieLine_ResumeAll(Game& g);

@@ -5,6 +5,7 @@
 void ClearJpegMovieState(Game&) {}
 void JpegMovie_Release(Game&) {}
 int JpegMovie_DecodeFrame(Game&, uint8_t*, int) { return 0; }
+int JpegMovie_LastFrame(Game&) { return 0; }
 void MovieLine_Stop(Game&, int) {}
 void MovieLine_PauseAll(Game&) {}
 void MovieLine_ResumeAll(Game&) {}

@@ -43,6 +43,9 @@ struct ScriptState {
     CallReturnRecord CallReturn;
     SelectLoopRecord SelectLoop;
     int32_t LastGroup[10] = {};
+    int32_t GroupNesting = 0;  // random groups being run inside one another right now
+
+    char SceneTitle[48] = {};  // Shift-JIS; written into save slots
 
     // The process-wide generator behind ScaledRandom (0..32767).
     uint32_t RandomState = 1;
