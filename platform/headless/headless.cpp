@@ -40,5 +40,6 @@ HeadlessPlatform::HeadlessPlatform(std::filesystem::path gameDir) : fs(std::move
     platform.input = &input;
     platform.shell = &shell;
     platform.window = &window;
+    platform.audio = &audio;
     platform.headless = true;
 }

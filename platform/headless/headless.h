@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_audio.h"
 #include "platform/platform.h"
 
 class HeadlessClock : public Clock {
@@ -84,5 +85,6 @@ struct HeadlessPlatform {
     HeadlessInput input;
     HeadlessShell shell;
     HeadlessWindow window;
+    HeadlessAudioDevice audio{clock};
     Platform platform;
 };
