@@ -2,6 +2,8 @@
 // Input state, message history, read marks, menu tables and the reader's settings.
 #include <cstdint>
 
+#include "ui/menu_state.h"
+
 struct HistoryEntry {
     int32_t nameIndex = 0;
     int32_t voiceEntry = 0;
@@ -44,8 +46,8 @@ constexpr int kReadFlagBytes = 1024;
 struct UiState {
     int32_t PointerX = 0, PointerY = 0;
     uint8_t KeyUpSeen = 0;
-    uint8_t KeyReady = 0;
-    int32_t EnterRepeat = 0;
+    uint8_t KeyReady = 1;
+    int32_t EnterRepeat = 4;
     int32_t ChoiceCursor = -1;
     int32_t BacklogIndex = 0;
     int32_t ClickCounter = 0;
@@ -64,5 +66,6 @@ struct UiState {
     MenuItemRecord MenuItem[48] = {};
     ValueItemRecord ValueItem[48] = {};
 
-    // Menu 105's item states (menu bar model): see ui/menu_state.h.
+    // Menu 105's item states, check marks and labels, read by the menu-bar widget.
+    MenuBarModel MenuBar = DefaultMenuBar();
 };
