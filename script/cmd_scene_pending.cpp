@@ -13,13 +13,6 @@ void Cmd_EraseCharactor(Game&, const CommandLine&) {}
 void Cmd_EraseCharaALL(Game&, const CommandLine&) {}
 void Cmd_ChangeCharactor(Game&, const CommandLine&) {}
 void Cmd_SetBuffer(Game&, const CommandLine&) {}
-void Cmd_SetNameWindow(Game&, const CommandLine&) {}
-void Cmd_EraseNameWindow(Game&, const CommandLine&) {}
-void Cmd_SetWindow(Game&, const CommandLine&) {}
-void Cmd_EraseWindow(Game&, const CommandLine&) {}
-void Cmd_SetMessage(Game&, const CommandLine&) {}
-void Cmd_AddMessage(Game&, const CommandLine&) {}
-void Cmd_EraseMessage(Game&, const CommandLine&) {}
 void Cmd_SetEffect(Game&, const CommandLine&) {}
 void Cmd_SetWait(Game&, const CommandLine&) {}
 void Cmd_LoadAnimeFile(Game&, const CommandLine&) {}
