@@ -4,6 +4,7 @@
 // program and a headless one (platform/headless) used by tests and `advplayer --headless`.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,10 +80,46 @@ public:
     virtual bool Open(const std::string& target) = 0;
 };
 
+// What the window reports to the game's window procedure (shell/window_proc.h).
+struct WindowEvent {
+    enum Type {
+        Close,        // the title-bar close button or the window manager's close request
+        Activate,     // became active; value 1 when it is minimised at the same time
+        Deactivate,   // lost activation or was minimised
+        FocusGained,
+        KeyUp,
+        LeftDown,     // over the picture
+        RightDown,
+        Wheel,        // value > 0 turned away from the user
+        Command,      // value: menu command id (menu bar, posted by the overlay)
+    };
+    Type type = Close;
+    int value = 0;
+};
+
 // The window the composed picture goes to.
 class Window {
 public:
     virtual ~Window() = default;
+    // Creates the window hidden: a 640x480 picture with the menu band above it. Main thread only.
+    virtual bool Create(const std::string& utf8Title) { return true; }
+    virtual bool Created() const { return true; }
+    virtual void Show() {}
+    virtual void Minimise() {}
+    virtual void Focus() {}
+    // Height of menu band plus caption above the picture, as pointer y goes negative over them.
+    virtual int CaptionMenuHeight() const { return 0; }
+    // Next waiting event, without blocking; false when none. Main thread only.
+    virtual bool PollEvent(WindowEvent& e) { return false; }
+    virtual void PostEvent(const WindowEvent& e) {}
+    // The main thread's turn: upload the newest published picture and redraw when needed.
+    virtual void Present() {}
+    // Drawn with Dear ImGui over the picture on every redraw (the menu bar). Main thread only.
+    virtual void SetOverlay(std::function<void()> draw) {}
+    // A modal dialog: runs `frame` (Dear ImGui calls) once per redraw over the last picture until
+    // it returns false. Returns false when the dialog could not run or the window was closed
+    // meanwhile; the caller then takes its cancel answer.
+    virtual bool RunModal(const std::function<bool()>& frame) { return false; }
     virtual void SetTitle(const std::string& utf8Title) = 0;
     // 640x480 BGR picture, rows bottom-up, 1920 bytes a row. Called from the render thread; the
     // window copies it and shows it on the main thread's next turn. `keep` is a rectangle of the

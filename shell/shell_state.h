@@ -2,6 +2,9 @@
 // Application shell: window bookkeeping, run state and the names set by the first command.
 #include <cstdint>
 
+// Height of the band above the picture that holds the menu bar (the system's menu-bar height).
+constexpr int kMenuBarHeight = 20;
+
 struct ShellState {
     char WindowClassName[100] = {};
     char VoiceNames[3][200] = {};
@@ -10,4 +13,11 @@ struct ShellState {
     uint8_t PointerInside = 0;
     uint8_t ShellOpenPending = 0;
     uint8_t HasMmx = 1;
+
+    // Reactivation resumes the ticks only after a pause; deactivating again cancels it.
+    uint8_t ResumePending = 0;
+    uint32_t ResumeAt = 0;
+    // Full screen: the menu bar drops down while the pointer is at the top edge.
+    uint8_t MenuBarShown = 0;
+    uint8_t WindowCreated = 0;
 };

@@ -33,6 +33,13 @@ void HeadlessWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW
     ++published;
 }
 
+bool HeadlessWindow::PollEvent(WindowEvent& e) {
+    if (events.empty()) return false;
+    e = events.front();
+    events.pop_front();
+    return true;
+}
+
 HeadlessPlatform::HeadlessPlatform(std::filesystem::path gameDir) : fs(std::move(gameDir)) {
     platform.clock = &clock;
     platform.fs = &fs;

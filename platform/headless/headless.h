@@ -65,11 +65,21 @@ public:
 
 class HeadlessWindow : public Window {
 public:
+    bool Create(const std::string& t) override { title = t; created = true; return true; }
+    bool Created() const override { return created; }
+    void Show() override { shown = true; minimised = false; }
+    void Minimise() override { minimised = true; }
+    void Focus() override { ++focused; }
+    bool PollEvent(WindowEvent& e) override;
+    void PostEvent(const WindowEvent& e) override { events.push_back(e); }
     void SetTitle(const std::string& t) override { title = t; }
     void Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int keepH) override;
     bool SetFullScreen(bool on) override { fullScreen = on; return true; }
 
     std::string title;
+    bool created = false, shown = false, minimised = false;
+    int focused = 0;
+    std::deque<WindowEvent> events;
     bool fullScreen = false;
     int published = 0;
     std::vector<uint8_t> picture;  // last published, bottom-up BGR

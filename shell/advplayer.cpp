@@ -1,0 +1,174 @@
+// The program's command line. The game itself takes no options; these are ours.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "platform/headless/headless.h"
+#include "shell/headless_run.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: advplayer [OPTIONS] [GAME_DIR]\n"
+    "Plays the game in GAME_DIR (default: the current directory).\n"
+    "\n"
+    "  --help              show this text\n"
+    "  --version           show the version\n"
+    "  --headless          run without a window or sound card (a clock of 33 ms a frame)\n"
+    "  --input FILE        headless: input lines by frame number:\n"
+    "                        F click X Y | F rclick | F key NAME down|up | F wheel up|down\n"
+    "                        F move X Y  | F answer yes|no|ok|cancel (the next box's answer)\n"
+    "  --frames N          headless: stop after N frames (default: when the game quits)\n"
+    "  --seed S            headless: seed of the game's random generator (default 0)\n"
+    "  --trace FILE        headless: one line per frame and per sound started ('-': stdout)\n"
+    "  --dump DIR          headless: write the picture as PNG at the frames of --dump-at\n"
+    "  --dump-at LIST      headless: frame numbers, separated by commas\n";
+
+int UsageError(const std::string& why) {
+    std::fprintf(stderr, "advplayer: %s (try --help)\n", why.c_str());
+    return kExitUsage;
+}
+
+bool ParseNumber(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
+    if (s.empty() || s.size() > 18) return false;
+    int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool ParseFrameList(const std::string& s, std::vector<int>& out) {
+    std::stringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        int64_t v;
+        if (!ParseNumber(item, 1, 1 << 30, v)) return false;
+        out.push_back(static_cast<int>(v));
+    }
+    return !out.empty();
+}
+
+}  // namespace
+
+int AdvPlayerMain(int argc, char** argv) {
+    bool headless = false;
+    std::string gameDir, inputFile, traceFile, dumpDir, dumpAt;
+    HeadlessOptions ho;
+    bool headlessOnly = false;
+    std::string headlessOption;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool hasValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            if (const size_t eq = arg.find('='); eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg.resize(eq);
+                hasValue = true;
+            }
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("advplayer 0.1.0\n");
+            return 0;
+        } else if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--input" || arg == "--frames" || arg == "--seed" || arg == "--trace" ||
+                   arg == "--dump" || arg == "--dump-at") {
+            if (!takeValue()) return UsageError(arg + " needs a value");
+            headlessOnly = true;
+            headlessOption = arg;
+            int64_t n = 0;
+            if (arg == "--input") {
+                inputFile = value;
+            } else if (arg == "--frames") {
+                if (!ParseNumber(value, 0, int64_t(1) << 40, n)) return UsageError("--frames wants a number, not '" + value + "'");
+                ho.frames = n;
+            } else if (arg == "--seed") {
+                if (!ParseNumber(value, 0, 0xFFFFFFFFLL, n)) return UsageError("--seed wants a number from 0 to 4294967295, not '" + value + "'");
+                ho.seedGiven = true;
+                ho.seed = static_cast<uint32_t>(n);
+            } else if (arg == "--trace") {
+                traceFile = value;
+            } else if (arg == "--dump") {
+                dumpDir = value;
+            } else {
+                if (!ParseFrameList(value, ho.dumpAt)) return UsageError("--dump-at wants frame numbers separated by commas, not '" + value + "'");
+            }
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            return UsageError("unknown option '" + arg + "'");
+        } else {
+            if (!gameDir.empty()) return UsageError("only one game directory, not '" + gameDir + "' and '" + arg + "'");
+            gameDir = arg;
+        }
+    }
+    if (headlessOnly && !headless) return UsageError(headlessOption + " works only with --headless");
+    if (!dumpDir.empty() && ho.dumpAt.empty()) return UsageError("--dump needs --dump-at");
+    if (dumpDir.empty() && !ho.dumpAt.empty()) return UsageError("--dump-at needs --dump");
+
+    std::error_code ec;
+    const std::filesystem::path dir = gameDir.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(gameDir);
+    if (!std::filesystem::is_directory(dir, ec)) {
+        std::fprintf(stderr, "advplayer: no such game directory: %s\n", dir.c_str());
+        return kExitUsage;
+    }
+
+    if (!headless) return RunWindowedGame(dir);
+
+    if (!inputFile.empty()) {
+        std::ifstream in(inputFile, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "advplayer: cannot read input file %s\n", inputFile.c_str());
+            return kExitUsage;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!ParseInputScript(text.str(), ho.input, error)) {
+            std::fprintf(stderr, "advplayer: %s: %s\n", inputFile.c_str(), error.c_str());
+            return kExitUsage;
+        }
+    }
+    if (!dumpDir.empty()) {
+        std::filesystem::create_directories(dumpDir, ec);
+        if (!std::filesystem::is_directory(dumpDir, ec)) {
+            std::fprintf(stderr, "advplayer: cannot make dump directory %s\n", dumpDir.c_str());
+            return kExitUsage;
+        }
+        ho.dumpDir = dumpDir;
+    }
+    std::ofstream traceOut;
+    std::ostream* trace = nullptr;
+    if (traceFile == "-") {
+        trace = &std::cout;
+    } else if (!traceFile.empty()) {
+        traceOut.open(traceFile, std::ios::binary | std::ios::trunc);
+        if (!traceOut) {
+            std::fprintf(stderr, "advplayer: cannot write trace file %s\n", traceFile.c_str());
+            return kExitUsage;
+        }
+        trace = &traceOut;
+    }
+    HeadlessPlatform hp(dir);
+    return RunHeadless(hp, ho, trace);
+}

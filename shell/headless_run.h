@@ -1,0 +1,41 @@
+#pragma once
+// `advplayer --headless`: the game on the headless platform, driven frame by frame from an input
+// script, with a trace of every frame and pictures dumped at chosen frames.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct HeadlessPlatform;
+
+struct InputAction {
+    enum Kind { Click, RightClick, KeyPress, Wheel, Move, Answer };
+    int frame = 0;
+    Kind kind = Click;
+    int x = 0, y = 0;
+    Key key = Key::Return;
+    bool down = false;  // KeyPress: down or up; Wheel: false down, true up
+    int answer = 0;     // Answer: AnswerYes ...
+    int line = 0;
+};
+
+// Lines "F click X Y", "F rclick", "F key NAME down|up", "F wheel up|down", "F move X Y",
+// "F answer yes|no|ok|cancel"; blank lines and lines starting with '#' are skipped. On a bad
+// line returns false with `error` naming the line.
+bool ParseInputScript(const std::string& text, std::vector<InputAction>& out, std::string& error);
+// Key names as input scripts spell them ("Return", "PageUp", ...), case-insensitive.
+bool KeyFromName(const std::string& name, Key& key);
+
+struct HeadlessOptions {
+    std::vector<InputAction> input;
+    int64_t frames = -1;  // -1: until the game quits
+    bool seedGiven = false;
+    uint32_t seed = 0;
+    std::string dumpDir;
+    std::vector<int> dumpAt;
+};
+
+// Runs the whole program on `hp`; trace lines go to `trace` when given. Returns the exit code.
+int RunHeadless(HeadlessPlatform& hp, const HeadlessOptions& o, std::ostream* trace);

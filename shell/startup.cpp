@@ -1,0 +1,169 @@
+#include "shell/startup.h"
+
+#include <iconv.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+#include "archive/archive.h"
+#include "movie/movie.h"
+#include "render/render.h"
+#include "save/save.h"
+#include "script/interpreter.h"
+#include "shell/frame.h"
+#include "shell/game.h"
+#include "shell/instance_lock.h"
+#include "shell/window_proc.h"
+#include "sound/sound.h"
+#include "text/message.h"
+
+namespace {
+
+bool CpuHasMmx() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("mmx");
+#else
+    return false;
+#endif
+}
+
+std::string ClassName(const Game& g) {
+    return std::string(g.shell.WindowClassName, strnlen(g.shell.WindowClassName, sizeof g.shell.WindowClassName));
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8(const char* text, size_t maxBytes) {
+    std::string in(text, strnlen(text, maxBytes));
+    if (in.empty()) return {};
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return in;
+    std::string out(in.size() * 3 + 4, '\0');
+    char* src = in.data();
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+        if (dstLeft < 3) break;
+        // A byte that is not CP932 becomes U+FFFD instead of ending the text.
+        ++src;
+        --srcLeft;
+        std::memcpy(dst, "\xEF\xBF\xBD", 3);
+        dst += 3;
+        dstLeft -= 3;
+    }
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+bool InstallationCheck(Game& g) {
+    const FileSystem& fs = *g.platform.fs;
+    int score = 0;
+    for (const char* name : {"install.exe", "install.dat", "uninstalla.dat", "uninstallb.dat", "redist\\dxsetup.exe"})
+        if (fs.Exists(name)) ++score;
+    if (fs.OnOpticalDisc()) score += 5;
+    if (score != 10) return true;
+    g.platform.boxes->Show("CD-ROMドライブから起動はできません。", "確認", BoxButtons::Ok, BoxIcon::Exclamation);
+    return false;
+}
+
+bool InitialiseSystems(Game& g) {
+    if (!InstallationCheck(g)) return false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.StateLock);
+        std::memset(g.render.Layers, 0, sizeof g.render.Layers);
+        for (ImageListEntry& e : g.ui.ImageList) e = {};
+    }
+    if (!g.platform.fs->Exists("data")) {
+        std::error_code ec;
+        std::filesystem::create_directories(g.platform.fs->PathForWrite("data"), ec);
+    }
+    if (!AudioDevice_Open(g)) return false;
+    if (!SystemData_Read(g)) SystemData_ApplyDefaults(g);
+    // Neither result is examined: without them the game still runs, only shows or writes less.
+    StartRenderer(g);
+    CreateGlyphFont(g);
+    ResetGame(g);
+    ApplyDisplayMode(g, g.settings.FullScreen);
+    SystemData_Write(g);
+    if (g.platform.input) g.platform.input->SetPointerVisible(true);
+    g.platform.window->Show();
+    ClearJpegMovieState(g);
+    g.RenderEnabled = 1;
+    return true;
+}
+
+void ShutdownSystems(Game& g) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.StateLock);
+        Video_Release(g);
+        JpegMovie_Release(g);
+        g.render.Layers[LayerBackground].flags &= ~0x800;
+        for (int line = 0; line < 5; ++line) MovieLine_Stop(g, line);
+        AudioDevice_Close(g);
+        SystemData_Write(g);
+    }
+    // The render thread is joined, and it needs the lock to finish its turn.
+    StopRenderer(g);
+    DestroyGlyphFont(g);
+    if (g.settings.FullScreen) {
+        g.shell.MenuBarShown = 0;
+        g.platform.window->SetFullScreen(false);
+    }
+}
+
+bool StartUp(Game& g, const StartOptions& o, InstanceLock& lock, int& exitCode) {
+    exitCode = 0;
+    if (!LoadScenario(g)) {
+        exitCode = kExitScenarioMissing;
+        return false;
+    }
+    const std::string className = ClassName(g);
+    const bool otherCopy = o.headless ? InstanceLock::HeldByOther(className) : !lock.Acquire(className);
+    if (otherCopy) {
+        g.platform.boxes->Show("既に起動しています。", "警告", BoxButtons::Ok, BoxIcon::None, false);
+        exitCode = kExitSecondCopy;
+        return false;
+    }
+    Window* w = g.platform.window;
+    if (!w->Create(Cp932ToUtf8(g.shell.WindowClassName, sizeof g.shell.WindowClassName))) {
+        exitCode = kExitNoWindow;
+        return false;
+    }
+    OnWindowCreated(g);
+    if (!InitialiseSystems(g)) {
+        exitCode = 0;
+        return false;
+    }
+    g.shell.HasMmx = CpuHasMmx() ? 1 : 0;
+    g.RenderEnabled = 1;
+    SeedRandom(g, o.seedGiven ? o.seed : static_cast<uint32_t>(std::time(nullptr)));
+    w->Focus();
+    return true;
+}
+
+void RunMainLoop(Game& g) {
+    Window& w = *g.platform.window;
+    while (g.QuitRequested == 0) {
+        WindowEvent e;
+        if (w.PollEvent(e)) {
+            HandleWindowEvent(g, e);
+            continue;
+        }
+        w.Present();
+        if (TickAllowed(g))
+            FrameTick(g);
+        else
+            g.platform.clock->SleepMs(1);
+    }
+}
+
+int FinishRun(Game& g) {
+    FreeScenario(g);
+    ShutdownSystems(g);
+    return g.ExitCode;
+}
