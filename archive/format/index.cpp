@@ -210,11 +210,19 @@ IndexListing ReadRelativeIndex(const ByteSource& src) {
         }
         starts.push_back(at);
     }
+    // Entries are normally in file order, and an empty one shares its start with the next; only
+    // out-of-order entries fall back to the nearest later start.
     std::vector<uint64_t> sorted = starts;
     std::sort(sorted.begin(), sorted.end());
-    for (uint64_t at : starts) {
-        auto next = std::upper_bound(sorted.begin(), sorted.end(), at);
-        uint64_t end = next == sorted.end() ? src.Size() : *next;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const uint64_t at = starts[i];
+        uint64_t end;
+        if (i + 1 < starts.size() && starts[i + 1] >= at) {
+            end = starts[i + 1];
+        } else {
+            auto next = std::upper_bound(sorted.begin(), sorted.end(), at);
+            end = next == sorted.end() ? src.Size() : *next;
+        }
         l.entries.push_back({at, end - at, 0});
     }
     return l;
