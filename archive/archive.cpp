@@ -1,0 +1,155 @@
+// Archive names, the missing-archive message, the scenario and generic entry reads.
+#include "archive/archive.h"
+
+#include <cstdio>
+
+#include "archive/format/index.h"
+#include "archive/format/scramble.h"
+#include "archive/format/writers.h"
+#include "archive/game_files.h"
+#include "script/interpreter.h"
+#include "shell/game.h"
+
+std::string ArchiveGamePath(ArchiveId id, int number) {
+    switch (id) {
+        case ArchiveId::Data00: return "Data00.odn";
+        case ArchiveId::Data01: return "data01.odn";
+        case ArchiveId::Data02: return "data02.odn";
+        case ArchiveId::Data03: return "data03.odn";
+        case ArchiveId::Data04: return "data04.odn";
+        case ArchiveId::Data05: return "data05.odn";
+        case ArchiveId::Data06: return "data06.odn";
+        case ArchiveId::Snd00: return "Snd\\data00.odn";
+        case ArchiveId::Snd01: return "Snd\\data01.odn";
+        case ArchiveId::Snd02: return "Snd\\data02.odn";
+        case ArchiveId::SndFurther: {
+            char name[32];
+            std::snprintf(name, sizeof name, "snd\\data%.2d.odn", number);
+            return name;
+        }
+    }
+    return {};
+}
+
+const char* MissingArchiveText(ArchiveId id) {
+    switch (id) {
+        case ArchiveId::Data00: return "エラーコード[0x18568700]";
+        case ArchiveId::Data01: return "エラーコード[0x18569501]";
+        case ArchiveId::Data02: return "エラーコード[0x18579502]";
+        case ArchiveId::Data03: return "エラーコード[0x18576503]";
+        case ArchiveId::Data04: return "エラーコード[0x18546504]";
+        case ArchiveId::Data05: return "エラーコード[0x18947805]";
+        case ArchiveId::Data06: return "エラーコード[0x17854606]";
+        case ArchiveId::Snd00: return "エラーコード[0x18525410]";
+        case ArchiveId::Snd01: return "エラーコード[0x18505420]";
+        case ArchiveId::Snd02:
+        case ArchiveId::SndFurther: return "エラーコード[0x18512230]";
+    }
+    return "";
+}
+
+void ShowMissingArchive(Game& g, ArchiveId id, bool ownedByWindow) {
+    g.QuitRequested = 1;
+    if (g.platform.boxes)
+        g.platform.boxes->Show(MissingArchiveText(id), "ファイルが存在しません。", BoxButtons::Ok, BoxIcon::None,
+                               ownedByWindow);
+}
+
+bool OpenGameArchive(Game& g, ArchiveId id, int number, odn::FileSource& file) {
+    if (!g.platform.fs) return false;
+    auto path = g.platform.fs->Resolve(ArchiveGamePath(id, number));
+    return path && file.Open(path->string());
+}
+
+bool LoadScenario(Game& g) {
+    auto& s = g.script;
+    if (!g.platform.fs || !g.platform.fs->ReadAll(ArchiveGamePath(ArchiveId::Data02), s.ScenarioBuffer)) {
+        s.ScenarioBuffer.clear();
+        // Start-up has no window yet, so the box has no owner.
+        ShowMissingArchive(g, ArchiveId::Data02, false);
+        return false;
+    }
+    odn::DescrambleBytes(s.ScenarioBuffer.data(), s.ScenarioBuffer.size());
+    s.ScriptPosition = 0;
+    ExecuteCommand(g);
+    return true;
+}
+
+void FreeScenario(Game& g) {
+    g.script.ScenarioBuffer.clear();
+    g.script.ScenarioBuffer.shrink_to_fit();
+    g.script.ScriptPosition = kNoPosition;
+}
+
+namespace {
+
+odn::IndexKind KindOf(ArchiveId id) {
+    switch (id) {
+        case ArchiveId::Data00:
+        case ArchiveId::Data02:
+        case ArchiveId::Data06: return odn::IndexKind::Relative;
+        case ArchiveId::Snd00:
+        case ArchiveId::Snd01:
+        case ArchiveId::Snd02:
+        case ArchiveId::SndFurther: return odn::IndexKind::Sound;
+        default: return odn::IndexKind::Absolute;
+    }
+}
+
+}  // namespace
+
+bool ReadArchiveEntry(Game& g, ArchiveId id, int number, int entry, std::vector<uint8_t>& data,
+                      uint32_t* sizeField, bool* missing) {
+    if (missing) *missing = false;
+    if (sizeField) *sizeField = 0;
+    data.clear();
+    odn::FileSource file;
+    if (!OpenGameArchive(g, id, number, file)) {
+        if (missing) *missing = true;
+        ShowMissingArchive(g, id);
+        return false;
+    }
+    odn::EntryLocation where;
+    if (id == ArchiveId::Data05) {
+        if (entry < 0) return false;
+        where.offset = uint64_t(entry) * odn::kRawFrameBytes;
+        where.length = odn::kRawFrameBytes;
+    } else if (id == ArchiveId::Data02 || id == ArchiveId::Data06) {
+        // The index of a scrambled archive only reads after descrambling.
+        std::vector<uint8_t> whole(file.Size());
+        if (!file.Read(0, whole.data(), whole.size())) return false;
+        odn::DescrambleBytes(whole.data(), whole.size());
+        odn::IndexListing l = odn::ReadIndex(odn::MemorySource(whole), odn::IndexKind::Relative);
+        if (!l.ok() || entry < 0 || size_t(entry) >= l.entries.size()) return false;
+        const odn::EntryLocation& w = l.entries[size_t(entry)];
+        data.assign(whole.begin() + long(w.offset), whole.begin() + long(w.offset + w.length));
+        return true;
+    } else if (KindOf(id) == odn::IndexKind::Relative) {
+        odn::IndexListing l = odn::ReadIndex(file, odn::IndexKind::Relative);
+        if (!l.ok() || entry < 0 || size_t(entry) >= l.entries.size()) return false;
+        where = l.entries[size_t(entry)];
+    } else {
+        odn::LocateResult r = odn::LocateEntry(file, KindOf(id), entry);
+        if (!r.ok()) return false;
+        where = r.where;
+    }
+    if (where.offset > file.Size() || where.length > file.Size() - where.offset) return false;
+    data.resize(size_t(where.length));
+    if (!file.Read(where.offset, data.data(), data.size())) {
+        data.clear();
+        return false;
+    }
+    if (sizeField) *sizeField = where.sizeField;
+    return true;
+}
+
+bool ReadMenuScriptArchive(Game& g, std::vector<uint8_t>& data) {
+    data.clear();
+    if (!g.platform.fs || !g.platform.fs->ReadAll(ArchiveGamePath(ArchiveId::Data06), data)) {
+        data.clear();
+        ShowMissingArchive(g, ArchiveId::Data06);
+        return false;
+    }
+    odn::DescrambleBytes(data.data(), data.size());
+    return true;
+}

@@ -1,0 +1,90 @@
+// Backgrounds, sprite sheets and raw animation frames into the picture buffers.
+#include <algorithm>
+#include <mutex>
+
+#include "archive/archive.h"
+#include "archive/format/index.h"
+#include "archive/format/rle.h"
+#include "archive/format/writers.h"
+#include "archive/game_files.h"
+#include "shell/game.h"
+
+namespace {
+
+constexpr size_t kScreenPixels = size_t(kScreenW) * kScreenH;
+
+using Lock = std::unique_lock<std::recursive_mutex>;
+
+// The message must not be shown while the render thread is locked out.
+void Missing(Game& g, ArchiveId id, Lock* lock) {
+    if (lock && lock->owns_lock()) lock->unlock();
+    ShowMissingArchive(g, id);
+}
+
+bool DecodeSprite(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height, Lock* lock) {
+    odn::FileSource file;
+    if (!OpenGameArchive(g, ArchiveId::Data01, 0, file)) {
+        Missing(g, ArchiveId::Data01, lock);
+        return false;
+    }
+    if (!colour || !alpha || width <= 0 || height <= 0 || int64_t(width) * height > int64_t(kScreenPixels))
+        return false;
+    odn::LocateResult r = odn::LocateAbsoluteEntry(file, entry);
+    if (!r.ok()) return false;
+    // An entry must fit the scratch buffer; a longer one is damaged, but what fits still decodes.
+    const bool tooLong = r.where.length > uint64_t(kSpriteScratchBytes);
+    const size_t n = size_t(std::min<uint64_t>(r.where.length, kSpriteScratchBytes));
+    std::vector<uint8_t> local;
+    std::vector<uint8_t>& scratch = g.render.SpriteScratch.size() >= size_t(kSpriteScratchBytes)
+                                        ? g.render.SpriteScratch
+                                        : (local.resize(n), local);
+    if (!file.Read(r.where.offset, scratch.data(), n)) return false;
+    file.Close();
+    odn::RleResult d = odn::DecodeRle32(std::span<const uint8_t>(scratch.data(), n), colour, alpha,
+                                        size_t(width) * size_t(height));
+    return d.complete && !tooLong;
+}
+
+}  // namespace
+
+bool LoadBackground(Game& g, uint8_t* target, int entry) {
+    Lock lock(g.StateLock);
+    odn::FileSource file;
+    if (!OpenGameArchive(g, ArchiveId::Data00, 0, file)) {
+        Missing(g, ArchiveId::Data00, &lock);
+        return false;
+    }
+    if (!target) return false;
+    odn::LocateResult r = odn::LocateRelativeEntry(file, entry);
+    if (!r.ok()) return false;
+    // No length is stored; no picture needs more than the longest possible stream.
+    const size_t n = size_t(std::min<uint64_t>(r.where.length, odn::MaxRle24Bytes(kScreenPixels)));
+    std::vector<uint8_t> stream(n);
+    if (!file.Read(r.where.offset, stream.data(), n)) return false;
+    file.Close();
+    return odn::DecodeRle24(stream, target, kScreenPixels).complete;
+}
+
+bool LoadSprite(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height) {
+    Lock lock(g.StateLock);
+    return DecodeSprite(g, entry, colour, alpha, width, height, &lock);
+}
+
+bool LoadSpriteUnlocked(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height) {
+    return DecodeSprite(g, entry, colour, alpha, width, height, nullptr);
+}
+
+bool LoadRawFrame(Game& g, int frame, uint8_t* target) {
+    odn::FileSource file;
+    if (!OpenGameArchive(g, ArchiveId::Data05, 0, file)) {
+        ShowMissingArchive(g, ArchiveId::Data05);
+        return false;
+    }
+    if (!target || frame < 0) return false;
+    const uint64_t at = uint64_t(frame) * odn::kRawFrameBytes;
+    if (at >= file.Size()) return false;
+    // A short file still gives the part of the frame it holds.
+    const size_t n = size_t(std::min<uint64_t>(odn::kRawFrameBytes, file.Size() - at));
+    if (!file.Read(at, target, n)) return false;
+    return n == odn::kRawFrameBytes;
+}
