@@ -2,4 +2,3 @@
 #include "ui/input.h"
 #include "shell/game.h"
 
-void ReplayVoice(Game&) {}

@@ -1,0 +1,238 @@
+// Loading raw sounds and decoding Ogg Vorbis voices and movie lines into whole-sound buffers.
+#include "sound/ogg_sound.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "archive/format/index.h"
+#include "shell/game.h"
+#include "sound/sound.h"
+
+SoundDecoding::SoundDecoding() {
+    for (auto& f : LineKeepDecoding) f.store(1);
+}
+
+SoundDecoding::~SoundDecoding() {
+    StopWorker();
+    EndSlot(voice);
+    for (auto& l : lines) EndSlot(l);
+}
+
+void SoundDecoding::StopWorker() {
+    if (!worker.joinable()) return;
+    if (workerRunning.load()) VoiceKeepDecoding.store(0);
+    worker.join();
+    // The worker puts the flag back as it ends, unless it had ended before we lowered it.
+    VoiceKeepDecoding.store(1);
+    workerBuffer.reset();
+}
+
+SoundDecoding& Decoding(Game& g) {
+    if (!g.sound.decoding) g.sound.decoding = std::make_shared<SoundDecoding>();
+    return *g.sound.decoding;
+}
+
+void EndSlot(DecodeSlot& s) {
+    OggDecoder_End(s.context);
+    s.begun = false;
+    std::vector<uint8_t>().swap(s.compressed);
+}
+
+int32_t PanFor(int32_t panSetting) {
+    if (panSetting == 0) return 0;
+    return panSetting == 1 ? kPanLeft : kPanRight;
+}
+
+namespace {
+
+AudioDevice* Device(Game& g) {
+    AudioDevice* d = g.platform.audio;
+    return d && d->IsOpen() ? d : nullptr;
+}
+
+// Reads entry `entry` of an archive named by the movie script. Sound index when `voiceIndex`,
+// else the 16-byte index with absolute offsets.
+bool ReadPathEntry(Game& g, const std::string& gamePath, bool voiceIndex, int entry,
+                   std::vector<uint8_t>& data, uint32_t& sizeField, bool* missing) {
+    if (missing) *missing = false;
+    auto path = g.platform.fs ? g.platform.fs->Resolve(gamePath) : std::nullopt;
+    odn::FileSource src;
+    if (!path || !src.Open(path->string())) {
+        if (missing) *missing = true;
+        return false;
+    }
+    const odn::LocateResult r = voiceIndex ? odn::LocateSoundEntry(src, entry) : odn::LocateAbsoluteEntry(src, entry);
+    if (!r.ok() || r.where.length > kBufferMaxBytes) return false;
+    data.resize(size_t(r.where.length));
+    if (!src.Read(r.where.offset, data.data(), data.size())) return false;
+    sizeField = r.where.sizeField;
+    return true;
+}
+
+// The voice and line starts share everything up to the first step. Returns the buffer with its
+// first page in it, or null (the slot is then ended). `volumeOk` says whether the volume took.
+SoundBufferPtr BeginDecodedSound(Game& g, DecodeSlot& slot, uint32_t declaredPcmSize, int32_t volume,
+                                 bool& volumeOk, bool& finished, uint32_t& pcmBytes) {
+    AudioDevice* dev = Device(g);
+    OggDecodeContext& c = slot.context;
+    const uint64_t declaredCapacity = uint64_t(declaredPcmSize) + 16;
+    if (!dev || slot.compressed.size() > size_t(INT32_MAX) || declaredCapacity > kBufferMaxBytes) {
+        EndSlot(slot);
+        return nullptr;
+    }
+    // The headers come first here (not after making the buffer) because a stream that gets
+    // converted needs a buffer sized for what it turns into.
+    if (OggDecoder_Begin(c, slot.compressed.data(), int32_t(slot.compressed.size()), int32_t(declaredCapacity)) != 1) {
+        EndSlot(slot);
+        return nullptr;
+    }
+    slot.begun = true;
+    const uint64_t played = OggDecoder_ConvertedSize(c, declaredPcmSize);
+    if (played + 16 > kBufferMaxBytes) {
+        EndSlot(slot);
+        return nullptr;
+    }
+    pcmBytes = uint32_t(played);
+    c.capacity = int32_t(played + 16);
+    SoundBufferPtr b = dev->CreateBuffer(uint32_t(c.capacity), BufferProfile::Decoded);
+    if (!b) {
+        EndSlot(slot);
+        return nullptr;
+    }
+    b->SetVolume(volume);
+    if (!b->SetPan(PanFor(g.ui.History[0].voicePan))) {
+        EndSlot(slot);
+        return b;  // held, as a channel's buffer, but silent
+    }
+    volumeOk = b->SetVolume(volume);
+    uint8_t* out = b->Lock();
+    finished = OggDecoder_Step(c, out) != 0;
+    b->Unlock(uint32_t(c.written));
+    return b;
+}
+
+void SetAutoWaitForSound(Game& g, uint32_t pcmBytes) {
+    if (g.ui.AutoMode && g.settings.WaitForVoice == 1)
+        g.ui.AutoWaitStart = int32_t(g.Now() + (pcmBytes / kPcmBytesPerSecond + 1) * 1000u);
+}
+
+void VoiceDecodeWorker(SoundDecoding* d, SoundBuffer* buffer) {
+    OggDecodeContext& c = d->voice.context;
+    uint8_t* out = buffer->Lock();
+    while (d->VoiceKeepDecoding.load() == 1) {
+        const int finished = OggDecoder_Step(c, out);
+        buffer->Commit(uint32_t(c.written));
+        if (finished) break;
+    }
+    buffer->Unlock(uint32_t(c.written));
+    EndSlot(d->voice);
+    d->VoiceKeepDecoding.store(1);
+    d->workerRunning.store(false);
+}
+
+}  // namespace
+
+SoundBufferPtr RawSound_FromBytes(Game& g, const uint8_t* data, size_t length) {
+    AudioDevice* dev = Device(g);
+    if (!dev || length > kBufferMaxBytes) return nullptr;
+    SoundBufferPtr b = dev->CreateBuffer(uint32_t(length), BufferProfile::Raw);
+    if (!b) return nullptr;
+    std::memcpy(b->Lock(), data, length);
+    b->Unlock(uint32_t(length));
+    return b;
+}
+
+SoundBufferPtr RawSound_Load(Game& g, ArchiveId id, int entry) {
+    std::vector<uint8_t> data;
+    if (!ReadArchiveEntry(g, id, 0, entry, data)) return nullptr;
+    return RawSound_FromBytes(g, data.data(), data.size());
+}
+
+SoundBufferPtr RawSound_LoadPath(Game& g, const std::string& gamePath, int entry, bool* missing) {
+    std::vector<uint8_t> data;
+    uint32_t size = 0;
+    if (!ReadPathEntry(g, gamePath, false, entry, data, size, missing)) return nullptr;
+    return RawSound_FromBytes(g, data.data(), data.size());
+}
+
+void VoiceDecode_Stop(Game& g) {
+    if (!g.sound.decoding) return;
+    g.sound.decoding->StopWorker();
+}
+
+bool VoiceDecode_Running(Game& g) {
+    return g.sound.decoding && g.sound.decoding->workerRunning.load();
+}
+
+bool OggSound_StartVoiceData(Game& g, std::vector<uint8_t> compressed, uint32_t declaredPcmSize, int32_t volume) {
+    SoundDecoding& d = Decoding(g);
+    d.StopWorker();
+    if (d.voice.begun) EndSlot(d.voice);
+    if (g.sound.VoiceBuffer) {
+        g.sound.VoiceBuffer->Release();
+        g.sound.VoiceBuffer.reset();
+    }
+    d.voice.compressed = std::move(compressed);
+    bool volumeOk = false, finished = true;
+    uint32_t pcmBytes = 0;
+    SoundBufferPtr b = BeginDecodedSound(g, d.voice, declaredPcmSize, volume, volumeOk, finished, pcmBytes);
+    g.sound.VoiceBuffer = b;
+    if (!b || !d.voice.begun || !volumeOk) return false;
+    if (!finished) {
+        d.workerBuffer = b;
+        d.workerRunning.store(true);
+        d.worker = std::thread(VoiceDecodeWorker, &d, b.get());
+    }
+    // A voice decoded in one step keeps its context begun until the next voice ends it.
+    SetAutoWaitForSound(g, pcmBytes);
+    b->Play(false);
+    return true;
+}
+
+bool OggSound_StartVoice(Game& g, ArchiveId id, int number, int entry, int32_t volume, bool* missing) {
+    std::vector<uint8_t> data;
+    uint32_t declared = 0;
+    if (!ReadArchiveEntry(g, id, number, entry, data, &declared, missing)) {
+        // The previous voice gives way even when this one cannot be read.
+        OggSound_StartVoiceData(g, {}, 0, volume);
+        return false;
+    }
+    return OggSound_StartVoiceData(g, std::move(data), declared, volume);
+}
+
+SoundBufferPtr OggSound_StartLineData(Game& g, std::vector<uint8_t> compressed, uint32_t declaredPcmSize,
+                                      int32_t volume, int line) {
+    if (line < 0 || line >= kMovieLines) return nullptr;
+    SoundDecoding& d = Decoding(g);
+    d.LineKeepDecoding[line].store(1);
+    DecodeSlot& slot = d.lines[line];
+    EndSlot(slot);
+    slot.compressed = std::move(compressed);
+    bool volumeOk = false, finished = true;
+    uint32_t pcmBytes = 0;
+    SoundBufferPtr b = BeginDecodedSound(g, slot, declaredPcmSize, volume, volumeOk, finished, pcmBytes);
+    if (!b || !slot.begun || !volumeOk) {
+        EndSlot(slot);
+        if (b) b->Release();
+        return nullptr;
+    }
+    if (!finished) {
+        uint8_t* out = b->Lock();
+        while (d.LineKeepDecoding[line].load() == 1 && !OggDecoder_Step(slot.context, out)) {
+        }
+        b->Unlock(uint32_t(slot.context.written));
+        d.LineKeepDecoding[line].store(1);
+    }
+    EndSlot(slot);
+    SetAutoWaitForSound(g, pcmBytes);
+    b->Play(false);
+    return b;
+}
+
+SoundBufferPtr OggSound_StartLine(Game& g, const std::string& gamePath, int entry, int32_t volume, int line,
+                                  bool* missing) {
+    std::vector<uint8_t> data;
+    uint32_t declared = 0;
+    if (!ReadPathEntry(g, gamePath, true, entry, data, declared, missing)) return nullptr;
+    return OggSound_StartLineData(g, std::move(data), declared, volume, line);
+}
