@@ -27,11 +27,11 @@ public:
     }
 
     bool SetCell(std::string& error) {
-        // The cell height covers ascent plus descent, as the Windows metrics define them; fall
-        // back to the horizontal header for fonts without them.
+        // The 20-pixel cell spans ascender to descender, so a face whose em fills its cell (as
+        // the asked-for one does) is drawn at an em of 20 pixels.
         int asc = face_->ascender, desc = -face_->descender;
-        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
-            if (os2->usWinAscent + os2->usWinDescent > 0) {
+        if (asc + desc <= 0) {
+            if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
                 asc = os2->usWinAscent;
                 desc = os2->usWinDescent;
             }
