@@ -1,0 +1,461 @@
+// odntool: list, extract, pack and verify the game's .odn archives.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/format/index.h"
+#include "archive/format/png_io.h"
+#include "archive/format/rle.h"
+#include "archive/format/scramble.h"
+#include "archive/format/writers.h"
+#include "tools/kinds.h"
+#include "tools/tool_io.h"
+
+namespace fs = std::filesystem;
+using namespace tool;
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+constexpr size_t kPixels = size_t(kW) * kH;
+constexpr size_t kSpriteScratch = kPixels * 4 + 8;
+
+const char kHelp[] =
+    "usage: odntool COMMAND ...\n"
+    "\n"
+    "  odntool list ARCHIVE [--kind KIND]\n"
+    "      entries with their offsets and lengths (voice archives: the declared PCM size too)\n"
+    "  odntool extract ARCHIVE DIR [--kind KIND]\n"
+    "      every entry into DIR as 0000.EXT, 0001.EXT, ... (EXT as the kind says)\n"
+    "  odntool pack KIND SOURCE ARCHIVE\n"
+    "      builds ARCHIVE (and its folder) from SOURCE, which is either a folder, whose files with\n"
+    "      the kind's extension are packed in name order, or a list file naming one file a line,\n"
+    "      relative to the list file (blank lines and lines starting with '#' are skipped)\n"
+    "  odntool verify ARCHIVE [--kind KIND]\n"
+    "      checks the index against the file and decodes every entry; names the first fault\n"
+    "\n"
+    "The kind is found from the archive's name (Data00.odn ... data06.odn; dataNN.odn inside a\n"
+    "snd folder holds voices) unless --kind gives it. Kinds (file stem accepted as well):\n"
+    "%s"
+    "\n"
+    "Pictures are 640x480. Sprites must compress into 1228808 bytes. Voice PCM sizes are found by\n"
+    "decoding. Packing what extract wrote from a packed archive gives the same bytes again.\n"
+    "Exit status: 0 on success, 1 on a failure (one line on stderr), 2 on a usage error.\n";
+
+struct Failure {
+    std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& text) { throw Failure{text}; }
+
+class Progress {
+public:
+    Progress(const char* verb, size_t total) : verb_(verb), total_(total), on_(isatty(2) && total > 1) {}
+    ~Progress() {
+        if (on_ && shown_) std::fprintf(stderr, "\r%*s\r", 40, "");
+    }
+    void Step(size_t done) {
+        if (!on_) return;
+        std::fprintf(stderr, "\r%s %zu/%zu", verb_, done, total_);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+private:
+    const char* verb_;
+    size_t total_;
+    bool on_;
+    bool shown_ = false;
+};
+
+// ---------------------------------------------------------------- reading archives
+
+struct Archive {
+    fs::path path;
+    Kind kind;
+    Bytes file;  // descrambled for the script kinds
+    std::vector<odn::EntryLocation> entries;
+    odn::IndexListing listing;
+    size_t trailing = 0;  // raw frames: bytes after the last whole frame
+};
+
+Kind ResolveKind(const fs::path& p, const std::optional<Kind>& given) {
+    if (given) return *given;
+    std::string why;
+    auto k = KindFromFile(p, why);
+    if (!k) Fail(why);
+    return *k;
+}
+
+std::string EntryName(size_t i, Kind k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%.4zu%s", i, Info(k).extension);
+    return name;
+}
+
+// Loads the archive and its index; an index fault is left in `listing` for verify to report.
+Archive Load(const fs::path& p, const std::optional<Kind>& given) {
+    Archive a;
+    a.path = p;
+    a.kind = ResolveKind(p, given);
+    std::string err;
+    if (!ReadFile(p, a.file, err)) Fail(err);
+    if (IsScrambled(a.kind)) odn::DescrambleBytes(a.file.data(), a.file.size());
+    if (!HasIndex(a.kind)) {
+        for (size_t i = 0; i + odn::kRawFrameBytes <= a.file.size(); i += odn::kRawFrameBytes)
+            a.entries.push_back({i, odn::kRawFrameBytes, 0});
+        a.trailing = a.file.size() % odn::kRawFrameBytes;
+        return a;
+    }
+    a.listing = odn::ReadIndex(odn::MemorySource(a.file), IndexKindOf(a.kind));
+    a.entries = a.listing.entries;
+    return a;
+}
+
+std::string IndexFaultLine(const Archive& a) {
+    return a.path.string() + ": index entry " + std::to_string(a.listing.faultEntry) + ": " +
+           odn::IndexFaultText(a.listing.fault);
+}
+
+void RequireIndex(const Archive& a) {
+    if (HasIndex(a.kind) && !a.listing.ok()) Fail(IndexFaultLine(a));
+}
+
+const uint8_t* EntryBytes(const Archive& a, size_t i) { return a.file.data() + a.entries[i].offset; }
+
+// What extract writes for entry i: the file's bytes; false with `err` when the entry is damaged.
+bool EntryToFile(const Archive& a, size_t i, const fs::path& out, bool write, std::string& err) {
+    const odn::EntryLocation& e = a.entries[i];
+    std::span<const uint8_t> in(EntryBytes(a, i), size_t(e.length));
+    Bytes file;
+    switch (a.kind) {
+        case Kind::Backgrounds: {
+            Bytes bgr(kPixels * 3);
+            odn::RleResult r = odn::DecodeRle24(in, bgr.data(), kPixels);
+            if (!r.complete) {
+                err = "the picture stream ends after " + std::to_string(r.pixels) + " of " + std::to_string(kPixels) + " pixels";
+                return false;
+            }
+            if (write) {
+                Bytes rgb = odn::FrameBufferToRgb(bgr.data(), kW, kH);
+                if (!odn::WritePng(out.string(), kW, kH, 3, rgb.data())) {
+                    err = out.string() + ": cannot write PNG";
+                    return false;
+                }
+            }
+            return true;
+        }
+        case Kind::Sprites: {
+            if (e.length > kSpriteScratch) {
+                err = "the entry is " + std::to_string(e.length) + " bytes, more than the game's 1228808-byte sprite buffer";
+                return false;
+            }
+            Bytes bgr(kPixels * 3), alpha(kPixels * 3);
+            odn::RleResult r = odn::DecodeRle32(in, bgr.data(), alpha.data(), kPixels);
+            if (!r.complete) {
+                err = "the sprite stream ends after " + std::to_string(r.pixels) + " of " + std::to_string(kPixels) + " pixels";
+                return false;
+            }
+            if (write) {
+                Bytes rgba(kPixels * 4);
+                odn::SpriteToRgbaTopDown(bgr.data(), alpha.data(), kW, kH, rgba.data());
+                if (!odn::WritePng(out.string(), kW, kH, 4, rgba.data())) {
+                    err = out.string() + ": cannot write PNG";
+                    return false;
+                }
+            }
+            return true;
+        }
+        case Kind::Frames: {
+            if (write) {
+                Bytes rgb = odn::FrameBufferToRgb(in.data(), kW, kH);
+                if (!odn::WritePng(out.string(), kW, kH, 3, rgb.data())) {
+                    err = out.string() + ": cannot write PNG";
+                    return false;
+                }
+            }
+            return true;
+        }
+        case Kind::Scenario:
+        case Kind::Menus:
+            if (!Cp932ToUtf8(Bytes(in.begin(), in.end()), file, err)) return false;
+            break;
+        case Kind::Music:
+        case Kind::Effects:
+            if (e.length & 1) {
+                err = "odd length " + std::to_string(e.length) + " for 16-bit samples";
+                return false;
+            }
+            file = MakeWav(in.data(), in.size());
+            break;
+        case Kind::Voices:
+        case Kind::VoiceOld: {
+            uint64_t pcm = 0;
+            Bytes ogg(in.begin(), in.end());
+            if (!DecodedPcmBytes(ogg, pcm, err)) return false;
+            if (a.kind == Kind::Voices && pcm != e.sizeField) {
+                err = "declared PCM size " + std::to_string(e.sizeField) + " but the entry decodes to " +
+                      std::to_string(pcm) + " bytes";
+                return false;
+            }
+            file = std::move(ogg);
+            break;
+        }
+    }
+    if (write) {
+        if (!WriteFileAtomic(out, file, err)) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- packing
+
+std::vector<fs::path> SourceFiles(Kind k, const fs::path& source) {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    if (fs::is_directory(source, ec)) {
+        std::string ext = Info(k).extension;
+        for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            std::string e = it->path().extension().string();
+            std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if (e == ext) files.push_back(it->path());
+        }
+        if (ec) Fail(source.string() + ": cannot read folder: " + ec.message());
+        std::sort(files.begin(), files.end(),
+                  [](const fs::path& x, const fs::path& y) { return x.filename().string() < y.filename().string(); });
+        return files;
+    }
+    Bytes list;
+    std::string err;
+    if (!ReadFile(source, list, err)) Fail(err);
+    const fs::path base = source.parent_path();
+    std::string line;
+    auto take = [&] {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        if (!line.empty() && line[0] != '#') files.push_back(base / line);
+        line.clear();
+    };
+    for (uint8_t c : list) {
+        if (c == '\n') take();
+        else line.push_back(char(c));
+    }
+    take();
+    return files;
+}
+
+Bytes ReadPicture(const fs::path& p, bool wantAlpha, Bytes& alpha) {
+    int w = 0, h = 0, ch = 0;
+    Bytes px;
+    if (!ReadPng(p.string(), w, h, ch, px)) Fail(p.string() + ": not a readable PNG");
+    if (w != kW || h != kH)
+        Fail(p.string() + ": is " + std::to_string(w) + "x" + std::to_string(h) + ", pictures must be 640x480");
+    Bytes bgr(kPixels * 3);
+    if (ch == 4) {
+        Bytes a(kPixels * 3);
+        odn::RgbaTopDownToSprite(px.data(), kW, kH, bgr.data(), a.data());
+        if (!wantAlpha && std::any_of(a.begin(), a.end(), [](uint8_t v) { return v != 255; }))
+            Fail(p.string() + ": has transparency; only sprites carry coverage");
+        alpha = std::move(a);
+    } else {
+        odn::RgbTopDownToBgrBottomUp(px.data(), kW, kH, bgr.data());
+        alpha.assign(kPixels * 3, 255);
+    }
+    return bgr;
+}
+
+Bytes PackEntry(Kind k, const fs::path& p, uint32_t& pcmSize) {
+    Bytes alpha;
+    std::string err;
+    switch (k) {
+        case Kind::Backgrounds: {
+            Bytes bgr = ReadPicture(p, false, alpha);
+            return odn::EncodeRle24(bgr.data(), kPixels);
+        }
+        case Kind::Frames: return ReadPicture(p, false, alpha);
+        case Kind::Sprites: {
+            Bytes bgr = ReadPicture(p, true, alpha);
+            Bytes rec(kPixels * 4);
+            for (size_t i = 0; i < kPixels; ++i) {
+                std::memcpy(&rec[i * 4], &bgr[i * 3], 3);
+                rec[i * 4 + 3] = alpha[i * 3];
+            }
+            Bytes s = odn::EncodeRle32(rec.data(), kPixels);
+            if (s.size() > kSpriteScratch)
+                Fail(p.string() + ": compresses to " + std::to_string(s.size()) +
+                     " bytes, more than the game's 1228808-byte sprite buffer; use fewer distinct neighbouring pixels");
+            return s;
+        }
+        case Kind::Scenario:
+        case Kind::Menus: {
+            Bytes text, cp;
+            if (!ReadFile(p, text, err)) Fail(err);
+            if (!Utf8ToCp932(text, cp, err)) Fail(p.string() + ": " + err);
+            return cp;
+        }
+        case Kind::Music:
+        case Kind::Effects: {
+            Bytes wav, pcm;
+            if (!ReadFile(p, wav, err)) Fail(err);
+            if (!ParseWav(wav, pcm, err)) Fail(p.string() + ": " + err);
+            return pcm;
+        }
+        case Kind::Voices:
+        case Kind::VoiceOld: {
+            Bytes ogg;
+            uint64_t pcm = 0;
+            if (!ReadFile(p, ogg, err)) Fail(err);
+            if (!DecodedPcmBytes(ogg, pcm, err)) Fail(p.string() + ": " + err);
+            if (pcm > 0xffffffffull) Fail(p.string() + ": decodes to more than 4 GiB");
+            pcmSize = uint32_t(pcm);
+            return ogg;
+        }
+    }
+    return {};
+}
+
+int Pack(Kind k, const fs::path& source, const fs::path& archive) {
+    std::vector<fs::path> files = SourceFiles(k, source);
+    std::vector<Bytes> entries;
+    std::vector<odn::SoundEntry> sounds;
+    Progress progress("packing", files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        uint32_t pcm = 0;
+        Bytes e = PackEntry(k, files[i], pcm);
+        if (k == Kind::Voices) sounds.push_back({std::move(e), pcm});
+        else entries.push_back(std::move(e));
+        progress.Step(i + 1);
+    }
+    Bytes out;
+    std::string err;
+    bool ok = false;
+    switch (k) {
+        case Kind::Backgrounds: ok = odn::BuildRelativeArchive(entries, out, &err); break;
+        case Kind::Scenario:
+        case Kind::Menus: ok = odn::BuildScrambledArchive(entries, out, &err); break;
+        case Kind::Frames: ok = odn::BuildRawFrameArchive(entries, out, &err); break;
+        case Kind::Voices: ok = odn::BuildSoundArchive(sounds, out, &err); break;
+        default: ok = odn::BuildAbsoluteArchive(entries, out, &err); break;
+    }
+    if (!ok) Fail(archive.string() + ": " + err);
+    if (!WriteFileAtomic(archive, out, err)) Fail(err);
+    return 0;
+}
+
+// ---------------------------------------------------------------- commands
+
+int List(const fs::path& p, const std::optional<Kind>& given) {
+    Archive a = Load(p, given);
+    RequireIndex(a);
+    const bool voices = a.kind == Kind::Voices;
+    std::printf("%s: %s, %zu entries\n", p.string().c_str(), Info(a.kind).name, a.entries.size());
+    std::printf("%-7s %-11s %-11s%s\n", "entry", "offset", "length", voices ? " pcm-size" : "");
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+        const auto& e = a.entries[i];
+        if (voices)
+            std::printf("%-7zu %-11llu %-11llu %u\n", i, (unsigned long long)e.offset, (unsigned long long)e.length,
+                        e.sizeField);
+        else
+            std::printf("%-7zu %-11llu %llu\n", i, (unsigned long long)e.offset, (unsigned long long)e.length);
+    }
+    if (a.trailing) std::printf("(%zu bytes after the last whole frame)\n", a.trailing);
+    return 0;
+}
+
+int Extract(const fs::path& p, const fs::path& dir, const std::optional<Kind>& given) {
+    Archive a = Load(p, given);
+    RequireIndex(a);
+    if (a.trailing) Fail(p.string() + ": " + std::to_string(a.trailing) + " bytes after the last whole frame");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) Fail(dir.string() + ": cannot create: " + ec.message());
+    Progress progress("extracting", a.entries.size());
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+        std::string err;
+        if (!EntryToFile(a, i, dir / EntryName(i, a.kind), true, err))
+            Fail(p.string() + ": entry " + std::to_string(i) + ": " + err);
+        progress.Step(i + 1);
+    }
+    return 0;
+}
+
+int Verify(const fs::path& p, const std::optional<Kind>& given) {
+    Archive a = Load(p, given);
+    if (HasIndex(a.kind) && !a.listing.ok()) Fail(IndexFaultLine(a));
+    if (a.trailing) Fail(p.string() + ": " + std::to_string(a.trailing) + " bytes after the last whole frame");
+    if (IndexKindOf(a.kind) == odn::IndexKind::Absolute && HasIndex(a.kind) && a.listing.dataEnd != a.file.size())
+        Fail(p.string() + ": the index ends the data at " + std::to_string(a.listing.dataEnd) + " but the file is " +
+             std::to_string(a.file.size()) + " bytes");
+    Progress progress("verifying", a.entries.size());
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+        std::string err;
+        if (!EntryToFile(a, i, {}, false, err)) Fail(p.string() + ": entry " + std::to_string(i) + ": " + err);
+        progress.Step(i + 1);
+    }
+    std::printf("%s: %s, %zu entries, no faults\n", p.string().c_str(), Info(a.kind).name, a.entries.size());
+    return 0;
+}
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "odntool: %s (odntool --help shows the usage)\n", why.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    std::optional<Kind> kind;
+    for (int i = 1; i < argc; ++i) {
+        std::string s = argv[i];
+        if (s == "--help" || s == "-h") {
+            std::printf(kHelp, KindList().c_str());
+            return 0;
+        }
+        if (s == "--version") {
+            std::printf("odntool 0.1.0\n");
+            return 0;
+        }
+        std::string value;
+        if (s == "--kind") {
+            if (i + 1 >= argc) return Usage("--kind needs a kind");
+            value = argv[++i];
+        } else if (s.rfind("--kind=", 0) == 0) {
+            value = s.substr(7);
+        } else if (s.size() > 1 && s[0] == '-') {
+            return Usage("unknown option " + s);
+        } else {
+            args.push_back(s);
+            continue;
+        }
+        kind = KindFromName(value);
+        if (!kind) return Usage("unknown kind '" + value + "'");
+    }
+    if (args.empty()) return Usage("no command given");
+    const std::string& cmd = args[0];
+    try {
+        if (cmd == "list" && args.size() == 2) return List(args[1], kind);
+        if (cmd == "extract" && args.size() == 3) return Extract(args[1], args[2], kind);
+        if (cmd == "verify" && args.size() == 2) return Verify(args[1], kind);
+        if (cmd == "pack" && args.size() == 4) {
+            auto k = KindFromName(args[1]);
+            if (!k) return Usage("unknown kind '" + args[1] + "'");
+            return Pack(*k, args[2], args[3]);
+        }
+        if (cmd == "list" || cmd == "extract" || cmd == "verify" || cmd == "pack")
+            return Usage("wrong number of arguments for " + cmd);
+        return Usage("unknown command '" + cmd + "'");
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "odntool: %s\n", f.text.c_str());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "odntool: out of memory\n");
+        return 1;
+    }
+}

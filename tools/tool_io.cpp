@@ -1,0 +1,234 @@
+#include "tools/tool_io.h"
+
+#include <iconv.h>
+#include <unistd.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "archive/format/bytes.h"
+
+namespace fs = std::filesystem;
+
+namespace tool {
+
+bool ReadFile(const fs::path& p, Bytes& out, std::string& error) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        error = p.string() + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    std::streamoff n = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (n < 0) {
+        error = p.string() + ": cannot read";
+        return false;
+    }
+    out.resize(size_t(n));
+    if (n > 0 && !in.read(reinterpret_cast<char*>(out.data()), n)) {
+        error = p.string() + ": cannot read";
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomic(const fs::path& p, const Bytes& data, std::string& error) {
+    std::error_code ec;
+    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    fs::path tmp = p;
+    tmp += ".tmp" + std::to_string(getpid());
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        error = p.string() + ": cannot write: " + std::strerror(errno);
+        return false;
+    }
+    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) {
+        error = p.string() + ": cannot write: " + std::strerror(errno);
+        fs::remove(tmp, ec);
+        return false;
+    }
+    fs::rename(tmp, p, ec);
+    if (ec) {
+        error = p.string() + ": cannot replace: " + ec.message();
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+Bytes MakeWav(const uint8_t* pcm, size_t n) {
+    const size_t pad = n & 1;
+    Bytes w(44 + n + pad, 0);
+    std::memcpy(&w[0], "RIFF", 4);
+    odn::WriteLe32(&w[4], uint32_t(36 + n + pad));
+    std::memcpy(&w[8], "WAVEfmt ", 8);
+    odn::WriteLe32(&w[16], 16);
+    odn::WriteLe16(&w[20], 1);
+    odn::WriteLe16(&w[22], 1);
+    odn::WriteLe32(&w[24], 44100);
+    odn::WriteLe32(&w[28], 88200);
+    odn::WriteLe16(&w[32], 2);
+    odn::WriteLe16(&w[34], 16);
+    std::memcpy(&w[36], "data", 4);
+    odn::WriteLe32(&w[40], uint32_t(n));
+    if (n) std::memcpy(&w[44], pcm, n);
+    return w;
+}
+
+bool ParseWav(const Bytes& file, Bytes& pcm, std::string& error) {
+    if (file.size() < 12 || std::memcmp(&file[0], "RIFF", 4) != 0 || std::memcmp(&file[8], "WAVE", 4) != 0) {
+        error = "not a WAV file";
+        return false;
+    }
+    bool haveFmt = false;
+    uint16_t tag = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    size_t at = 12;
+    while (file.size() - at >= 8) {
+        const uint32_t len = odn::ReadLe32(&file[at + 4]);
+        const size_t body = at + 8;
+        const size_t avail = file.size() - body;
+        if (std::memcmp(&file[at], "fmt ", 4) == 0) {
+            if (len < 16 || avail < 16) break;
+            tag = odn::ReadLe16(&file[body]);
+            channels = odn::ReadLe16(&file[body + 2]);
+            rate = odn::ReadLe32(&file[body + 4]);
+            bits = odn::ReadLe16(&file[body + 14]);
+            haveFmt = true;
+        } else if (std::memcmp(&file[at], "data", 4) == 0) {
+            if (!haveFmt) {
+                error = "WAV data comes before its format";
+                return false;
+            }
+            if (tag != 1 || channels != 1 || rate != 44100 || bits != 16) {
+                error = "music and effects must be 44.1 kHz mono 16-bit PCM (this is format " + std::to_string(tag) +
+                        ", " + std::to_string(rate) + " Hz, " + std::to_string(channels) + " channel(s), " +
+                        std::to_string(bits) + "-bit)";
+                return false;
+            }
+            if (len > avail) {
+                error = "WAV data is cut short";
+                return false;
+            }
+            pcm.assign(file.begin() + long(body), file.begin() + long(body + len));
+            return true;
+        }
+        if (len > avail) break;
+        at = body + len + (len & 1);
+    }
+    error = haveFmt ? "WAV file has no data" : "WAV file has no format";
+    return false;
+}
+
+namespace {
+
+struct MemOgg {
+    const Bytes* data;
+    size_t at;
+};
+
+size_t MemRead(void* dst, size_t size, size_t n, void* src) {
+    auto* m = static_cast<MemOgg*>(src);
+    size_t want = size * n;
+    size_t left = m->data->size() - m->at;
+    size_t k = want < left ? want : left;
+    if (k) std::memcpy(dst, m->data->data() + m->at, k);
+    m->at += k;
+    return size ? k / size : 0;
+}
+
+int MemSeek(void* src, ogg_int64_t off, int whence) {
+    auto* m = static_cast<MemOgg*>(src);
+    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(m->at) : ogg_int64_t(m->data->size());
+    ogg_int64_t to = base + off;
+    if (to < 0 || to > ogg_int64_t(m->data->size())) return -1;
+    m->at = size_t(to);
+    return 0;
+}
+
+long MemTell(void* src) { return long(static_cast<MemOgg*>(src)->at); }
+
+}  // namespace
+
+bool DecodedPcmBytes(const Bytes& ogg, uint64_t& bytes, std::string& error) {
+    MemOgg m{&ogg, 0};
+    OggVorbis_File vf;
+    ov_callbacks cb{MemRead, MemSeek, nullptr, MemTell};
+    if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) != 0) {
+        error = "not an Ogg Vorbis stream";
+        return false;
+    }
+    char buf[8192];
+    int section = 0;
+    uint64_t total = 0;
+    for (;;) {
+        long n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section);
+        if (n == 0) break;
+        if (n == OV_HOLE) continue;
+        if (n < 0) {
+            ov_clear(&vf);
+            error = "the Ogg Vorbis stream is damaged";
+            return false;
+        }
+        total += uint64_t(n);
+    }
+    ov_clear(&vf);
+    bytes = total;
+    return true;
+}
+
+namespace {
+
+bool Convert(const char* to, const char* from, const Bytes& in, Bytes& out, std::string& error) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) {
+        error = std::string("no conversion from ") + from + " to " + to;
+        return false;
+    }
+    out.assign(in.size() * 2 + 16, 0);
+    char* src = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
+    size_t srcLeft = in.size();
+    size_t done = 0;
+    bool ok = true;
+    while (srcLeft > 0) {
+        char* dst = reinterpret_cast<char*>(out.data()) + done;
+        size_t dstLeft = out.size() - done;
+        size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        done = out.size() - dstLeft;
+        if (r != size_t(-1)) break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        const size_t at = in.size() - srcLeft;
+        size_t line = 1;
+        for (size_t i = 0; i < at; ++i) line += in[i] == '\n';
+        error = std::string("line ") + std::to_string(line) + ": text that " + from + " to " + to +
+                " cannot convert (byte offset " + std::to_string(at) + ")";
+        ok = false;
+        break;
+    }
+    iconv_close(cd);
+    if (ok) out.resize(done);
+    return ok;
+}
+
+}  // namespace
+
+bool Utf8ToCp932(const Bytes& in, Bytes& out, std::string& error) {
+    // A byte-order mark is an editor's habit, not text.
+    if (in.size() >= 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
+        return Convert("CP932", "UTF-8", Bytes(in.begin() + 3, in.end()), out, error);
+    return Convert("CP932", "UTF-8", in, out, error);
+}
+
+bool Cp932ToUtf8(const Bytes& in, Bytes& out, std::string& error) { return Convert("UTF-8", "CP932", in, out, error); }
+
+}  // namespace tool
