@@ -9,6 +9,8 @@ int JpegMovie_DecodeFrame(Game& g, uint8_t* target, int frame);
 // Number of the last frame of the loaded entry (N; frames are 0..N), 0 when none is loaded.
 int JpegMovie_LastFrame(Game& g);
 void MovieLine_Stop(Game& g, int line);
+// Play position of the line's sound in bytes; 0 when the line is empty or its sound has ended.
+uint32_t MovieLine_Position(Game& g, int line);
 void MovieLine_PauseAll(Game& g);
 void MovieLine_ResumeAll(Game& g);
 bool TempMovieActive(Game& g);

@@ -7,6 +7,7 @@ void JpegMovie_Release(Game&) {}
 int JpegMovie_DecodeFrame(Game&, uint8_t*, int) { return 0; }
 int JpegMovie_LastFrame(Game&) { return 0; }
 void MovieLine_Stop(Game&, int) {}
+uint32_t MovieLine_Position(Game&, int) { return 0; }
 void MovieLine_PauseAll(Game&) {}
 void MovieLine_ResumeAll(Game&) {}
 bool TempMovieActive(Game&) { return false; }

@@ -7,12 +7,28 @@ struct Game;
 int BlendLevel(uint8_t* dst, const uint8_t* src, int length, int32_t level);
 int BlendMasked(uint8_t* dst, const uint8_t* src, const uint8_t* coverage, int length, int32_t level);
 
+// Rectangle draws from a 640x480 colour picture through its coverage picture into `dst` (a
+// 640x480 frame), all in screen coordinates. A width whose rows are not a multiple of 8 bytes draws
+// nothing; rows and columns outside either picture are skipped.
+// SheetRect: rows y.. from srcY..; SpriteRect: rows y.. from the top of the sheet (srcY unused);
+// ItemRect: height + 1 rows from y - 1, source from sy - 1.
+void SheetRect(uint8_t* dst, const uint8_t* colour, const uint8_t* alpha, int x, int y, int srcX, int srcY,
+               int width, int height, int32_t level);
+void SpriteRect(uint8_t* dst, const uint8_t* colour, const uint8_t* alpha, int x, int y, int srcX, int width,
+                int height, int32_t level);
+void ItemRect(uint8_t* dst, const uint8_t* colour, const uint8_t* alpha, int x, int y, int sx, int sy,
+              int width, int height, int32_t level);
+
 bool StartRenderer(Game& g);
 void StopRenderer(Game& g);
 void SetRenderEnabled(Game& g, int enabled);
 // Composes one frame into ComposeBuffer; caller holds StateLock.
 void ComposeFrame(Game& g);
 void PostEffects(Game& g);
+// One turn of the render thread: when RenderEnabled, compose under StateLock, present, clear.
+// Returns the milliseconds to sleep before the next turn (0 after a frame of 33 ms or more; 1 when
+// disabled).
+int RenderPass(Game& g);
 // The render thread's work done once on the calling thread (headless runs).
 void RenderOnce(Game& g);
 
@@ -20,3 +36,5 @@ void RenderOnce(Game& g);
 int UpdateEffect(Game& g);
 int CompleteEffectNow(Game& g);
 void QuickenEffect(Game& g);
+// floor((now - EffectStartTime) * rate * 0.0001f), truncated towards zero.
+int32_t ElapsedLevel(Game& g, int32_t rate);

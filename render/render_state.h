@@ -1,6 +1,7 @@
 #pragma once
 // Picture buffers, layer records and effect state of the presentation subsystem.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 constexpr int kScreenW = 640;
@@ -39,6 +40,8 @@ enum : int {
     kLayerCount = 20,
 };
 
+struct RenderThread;  // render/renderer.cpp
+
 struct RenderState {
     LayerRecord Layers[kLayerCount] = {};
     int32_t ActiveEffect = 0;
@@ -59,4 +62,9 @@ struct RenderState {
     std::vector<uint8_t> ThumbnailSheet;
     std::vector<uint8_t> ThumbnailAlpha;
     std::vector<uint8_t> SpriteScratch;
+
+    // Direction of the previous diagonal shake frame (never repeated twice in a row).
+    int32_t ShakeDirection = 0;
+    // The render thread while it runs (none on a headless platform).
+    std::shared_ptr<RenderThread> Thread;
 };

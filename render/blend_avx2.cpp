@@ -1,0 +1,85 @@
+// Compiled with -mavx2; only reached when the processor reports AVX2.
+#include "render/blend.h"
+
+#if ADV_BLEND_X86
+#include <immintrin.h>
+
+namespace blend {
+namespace {
+
+inline __m256i Lerp16(__m256i d, __m256i s, __m256i w) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_slli_epi16(d, 8), _mm256_mullo_epi16(_mm256_sub_epi16(s, d), w)), 8);
+}
+
+inline __m256i Scale16(__m256i d, __m256i t, __m256i lv) {
+    const __m256i lo = _mm256_mullo_epi16(t, lv);
+    const __m256i hi = _mm256_mulhi_epi16(t, lv);
+    const __m256i p0 = _mm256_srai_epi32(_mm256_unpacklo_epi16(lo, hi), 8);
+    const __m256i p1 = _mm256_srai_epi32(_mm256_unpackhi_epi16(lo, hi), 8);
+    return _mm256_adds_epi16(d, _mm256_packs_epi32(p0, p1));
+}
+
+// Unpack and pack both work within 128-bit lanes, so the byte order comes back unchanged.
+template <bool Fast>
+void LevelImpl(uint8_t* dst, const uint8_t* src, size_t n, int level) {
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i lv = _mm256_set1_epi16(static_cast<int16_t>(level));
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i dl = _mm256_unpacklo_epi8(d, z), dh = _mm256_unpackhi_epi8(d, z);
+        const __m256i sl = _mm256_unpacklo_epi8(s, z), sh = _mm256_unpackhi_epi8(s, z);
+        __m256i lo, hi;
+        if constexpr (Fast) {
+            lo = Lerp16(dl, sl, lv);
+            hi = Lerp16(dh, sh, lv);
+        } else {
+            lo = Scale16(dl, _mm256_sub_epi16(sl, dl), lv);
+            hi = Scale16(dh, _mm256_sub_epi16(sh, dh), lv);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    LevelSse2(dst + i, src + i, n - i, level);
+}
+
+template <bool Fast>
+void MaskedImpl(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, int level) {
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i lv = _mm256_set1_epi16(static_cast<int16_t>(level));
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i));
+        const __m256i dl = _mm256_unpacklo_epi8(d, z), dh = _mm256_unpackhi_epi8(d, z);
+        const __m256i ml = Lerp16(dl, _mm256_unpacklo_epi8(s, z), _mm256_unpacklo_epi8(c, z));
+        const __m256i mh = Lerp16(dh, _mm256_unpackhi_epi8(s, z), _mm256_unpackhi_epi8(c, z));
+        __m256i lo, hi;
+        if constexpr (Fast) {
+            lo = Lerp16(dl, ml, lv);
+            hi = Lerp16(dh, mh, lv);
+        } else {
+            lo = Scale16(dl, _mm256_sub_epi16(ml, dl), lv);
+            hi = Scale16(dh, _mm256_sub_epi16(mh, dh), lv);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    MaskedSse2(dst + i, src + i, cov + i, n - i, level);
+}
+
+}  // namespace
+
+void LevelAvx2(uint8_t* dst, const uint8_t* src, size_t n, int level) {
+    if (level >= 0 && level <= 256) LevelImpl<true>(dst, src, n, level);
+    else LevelImpl<false>(dst, src, n, level);
+}
+
+void MaskedAvx2(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, int level) {
+    if (level >= 0 && level <= 256) MaskedImpl<true>(dst, src, cov, n, level);
+    else MaskedImpl<false>(dst, src, cov, n, level);
+}
+
+}  // namespace blend
+#endif
