@@ -1,0 +1,423 @@
+// odntool run as a program: packing, extracting, listing and verifying every archive kind.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive/format/bytes.h"
+#include "archive/format/index.h"
+#include "archive/format/png_io.h"
+#include "archive/format/rle.h"
+#include "archive/format/scramble.h"
+#include "archive/format/writers.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Bytes ReadBytes(const fs::path& p) {
+    std::string s = Slurp(p);
+    return Bytes(s.begin(), s.end());
+}
+
+void WriteBytes(const fs::path& p, const Bytes& b) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+void WriteText(const fs::path& p, const std::string& s) { WriteBytes(p, Bytes(s.begin(), s.end())); }
+
+class Odntool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("odntool_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    RunResult Run(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {ODNTOOL_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        RunResult r;
+        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        return r;
+    }
+
+    // pack, extract, pack again: the second archive must equal the first, and verify passes.
+    Bytes RoundTrip(const std::string& kind, const fs::path& source, const std::string& archiveName) {
+        const fs::path a1 = dir_ / "first" / archiveName, a2 = dir_ / "second" / archiveName;
+        RunResult r = Run({"pack", kind, source.string(), a1.string()});
+        EXPECT_EQ(r.code, 0) << kind << ": " << r.err;
+        r = Run({"verify", a1.string(), "--kind", kind});
+        EXPECT_EQ(r.code, 0) << kind << ": " << r.err;
+        const fs::path ex = dir_ / ("extracted_" + kind);
+        r = Run({"extract", a1.string(), ex.string(), "--kind=" + kind});
+        EXPECT_EQ(r.code, 0) << kind << ": " << r.err;
+        r = Run({"pack", kind, ex.string(), a2.string()});
+        EXPECT_EQ(r.code, 0) << kind << ": " << r.err;
+        Bytes b1 = ReadBytes(a1);
+        EXPECT_FALSE(b1.empty() && kind != "voices") << kind;
+        EXPECT_EQ(b1, ReadBytes(a2)) << kind;
+        return b1;
+    }
+
+    fs::path dir_;
+};
+
+// Top-down RGB(A) picture with a chosen pixel function.
+template <class F>
+void Picture(const fs::path& p, int channels, F f) {
+    Bytes px(640 * 480 * size_t(channels));
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) f(x, y, &px[(size_t(y) * 640 + x) * channels]);
+    fs::create_directories(p.parent_path());
+    ASSERT_TRUE(odn::WritePng(p.string(), 640, 480, channels, px.data()));
+}
+
+Bytes Wav(int rate, int channels, const std::vector<int16_t>& samples) {
+    Bytes w(44 + samples.size() * 2);
+    std::memcpy(&w[0], "RIFF", 4);
+    odn::WriteLe32(&w[4], uint32_t(w.size() - 8));
+    std::memcpy(&w[8], "WAVEfmt ", 8);
+    odn::WriteLe32(&w[16], 16);
+    odn::WriteLe16(&w[20], 1);
+    odn::WriteLe16(&w[22], uint16_t(channels));
+    odn::WriteLe32(&w[24], uint32_t(rate));
+    odn::WriteLe32(&w[28], uint32_t(rate * channels * 2));
+    odn::WriteLe16(&w[32], uint16_t(channels * 2));
+    odn::WriteLe16(&w[34], 16);
+    std::memcpy(&w[36], "data", 4);
+    odn::WriteLe32(&w[40], uint32_t(samples.size() * 2));
+    for (size_t i = 0; i < samples.size(); ++i) odn::WriteLe16(&w[44 + i * 2], uint16_t(samples[i]));
+    return w;
+}
+
+// A short tone as Ogg Vorbis.
+Bytes Ogg(int frames, int channels, float pitch) {
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    EXPECT_EQ(vorbis_encode_init_vbr(&vi, channels, 44100, 0.3f), 0);
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 7);
+    ogg_packet h1, h2, h3;
+    vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
+    ogg_stream_packetin(&os, &h1);
+    ogg_stream_packetin(&os, &h2);
+    ogg_stream_packetin(&os, &h3);
+    Bytes out;
+    ogg_page og;
+    auto put = [&] { out.insert(out.end(), og.header, og.header + og.header_len); out.insert(out.end(), og.body, og.body + og.body_len); };
+    while (ogg_stream_flush(&os, &og)) put();
+    int done = 0;
+    bool eos = false;
+    while (!eos) {
+        int n = std::min(1024, frames - done);
+        if (n > 0) {
+            float** buf = vorbis_analysis_buffer(&vd, n);
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < channels; ++c) buf[c][i] = 0.3f * std::sin(float(done + i) * pitch);
+            vorbis_analysis_wrote(&vd, n);
+            done += n;
+        } else {
+            vorbis_analysis_wrote(&vd, 0);
+        }
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet op;
+            while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                ogg_stream_packetin(&os, &op);
+                while (ogg_stream_pageout(&os, &og)) {
+                    put();
+                    if (ogg_page_eos(&og)) eos = true;
+                }
+            }
+        }
+    }
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Odntool, PicturesRoundTripInTheBuffersOwnOrder) {
+    const fs::path src = dir_ / "bg";
+    Picture(src / "a.png", 3, [](int x, int y, uint8_t* p) { p[0] = uint8_t(x); p[1] = uint8_t(y); p[2] = uint8_t((x ^ y) & 0xf0); });
+    Picture(src / "b.png", 3, [](int x, int y, uint8_t* p) { p[0] = x == 0 && y == 0 ? 255 : 0; p[1] = 0; p[2] = 0; });
+    Bytes a = RoundTrip("backgrounds", src, "Data00.odn");
+    // Entry 1: a red top-left pixel on black; archives hold bottom-up BGR.
+    auto loc = odn::LocateRelativeEntry(odn::MemorySource(a), 1);
+    ASSERT_TRUE(loc.ok());
+    Bytes bgr(640 * 480 * 3);
+    ASSERT_TRUE(odn::DecodeRle24(std::span(a.data() + loc.where.offset, size_t(loc.where.length)), bgr.data(), 640 * 480).complete);
+    const size_t topLeft = size_t(479) * 640 * 3;
+    EXPECT_EQ(bgr[topLeft + 2], 255);
+    EXPECT_EQ(bgr[topLeft], 0);
+    EXPECT_EQ(bgr[0 + 2], 0);
+    // A near-flat picture is a handful of runs, not 307200 literals.
+    EXPECT_LT(loc.where.length, 64u);
+
+    const fs::path sp = dir_ / "sp";
+    Picture(sp / "s.png", 4, [](int x, int y, uint8_t* p) {
+        p[0] = 200; p[1] = uint8_t(y); p[2] = 10;
+        p[3] = x < 200 ? 0 : x < 400 ? 0x80 : 255;
+    });
+    Picture(sp / "t.png", 3, [](int x, int y, uint8_t* p) { p[0] = p[1] = p[2] = uint8_t(x / 64); });
+    Bytes s = RoundTrip("sprites", sp, "data01.odn");
+    auto e0 = odn::LocateAbsoluteEntry(odn::MemorySource(s), 0);
+    ASSERT_TRUE(e0.ok());
+    Bytes colour(640 * 480 * 3), alpha(640 * 480 * 3);
+    ASSERT_TRUE(odn::DecodeRle32(std::span(s.data() + e0.where.offset, size_t(e0.where.length)), colour.data(), alpha.data(),
+                                 640 * 480).complete);
+    EXPECT_EQ(alpha[size_t(100) * 640 * 3 + 300 * 3], 0x80);
+    EXPECT_EQ(alpha[size_t(100) * 640 * 3 + 300 * 3 + 2], 0x80);
+    EXPECT_EQ(alpha[10 * 3], 0);
+    EXPECT_EQ(colour[0], 10) << "blue first";
+
+    const fs::path fr = dir_ / "fr";
+    for (int i = 0; i < 4; ++i)
+        Picture(fr / ("f" + std::to_string(i) + ".png"), 3, [i](int x, int, uint8_t* p) { p[0] = uint8_t(i * 50); p[1] = uint8_t(x); p[2] = 1; });
+    Bytes f = RoundTrip("frames", fr, "data05.odn");
+    ASSERT_EQ(f.size(), 4 * odn::kRawFrameBytes);
+    EXPECT_EQ(f[3 * odn::kRawFrameBytes + 2], 150) << "frame 3 starts at 3 x 921600, red in the third byte";
+}
+
+TEST_F(Odntool, ScriptsSoundsAndVoicesRoundTrip) {
+    const fs::path sc = dir_ / "scenario";
+    WriteText(sc / "0000.txt", "%SetInitialize(\"テストゲーム\", \"花子\", \"太郎\", \"次郎\");\r\n");
+    WriteText(sc / "0001.txt", "");
+    WriteText(sc / "0002.txt", "%SetMessage(255, 255, 255, \"こんにちは。/rさようなら\");\n%MoveAll(1);\n");
+    Bytes a = RoundTrip("scenario", sc, "data02.odn");
+    odn::DescrambleBytes(a.data(), a.size());
+    odn::IndexListing l = odn::ReadIndex(odn::MemorySource(a), odn::IndexKind::Relative);
+    ASSERT_TRUE(l.ok());
+    ASSERT_EQ(l.entries.size(), 3u);
+    EXPECT_EQ(l.entries[1].length, 0u);
+    // CP932 in the archive: "こ" is 0x82 0xb1.
+    std::string e2(a.begin() + long(l.entries[2].offset), a.begin() + long(l.entries[2].offset + l.entries[2].length));
+    EXPECT_NE(e2.find("\x82\xb1"), std::string::npos);
+    EXPECT_EQ(Slurp(dir_ / "extracted_scenario" / "0002.txt"), Slurp(sc / "0002.txt"));
+
+    WriteText(dir_ / "menus" / "m.txt", "%SetMenu(10, 20, 100, 30, 0, 0, 5, 3);$");
+    RoundTrip("menus", dir_ / "menus", "data06.odn");
+
+    for (const char* kind : {"music", "effects"}) {
+        const fs::path src = dir_ / kind;
+        WriteBytes(src / "a.wav", Wav(44100, 1, {1, -2, 3, 32767, -32768}));
+        WriteBytes(src / "b.wav", Wav(44100, 1, {}));
+        Bytes m = RoundTrip(kind, src, std::string(kind) == "music" ? "data03.odn" : "data04.odn");
+        auto e0 = odn::LocateAbsoluteEntry(odn::MemorySource(m), 0);
+        ASSERT_TRUE(e0.ok());
+        EXPECT_EQ(e0.where.length, 10u) << "raw PCM without the WAV header";
+        EXPECT_EQ(m[e0.where.offset + 2], 0xfe);
+    }
+
+    const fs::path vo = dir_ / "voices";
+    const Bytes mono = Ogg(30000, 1, 0.05f), stereo = Ogg(5000, 2, 0.02f);
+    WriteBytes(vo / "0.ogg", mono);
+    WriteBytes(vo / "1.ogg", stereo);
+    Bytes v = RoundTrip("voices", vo, "data00.odn");
+    odn::IndexListing vl = odn::ReadIndex(odn::MemorySource(v), odn::IndexKind::Sound);
+    ASSERT_TRUE(vl.ok());
+    ASSERT_EQ(vl.entries.size(), 2u);
+    // Sizes are what the streams decode to as 16-bit samples, every channel counted.
+    EXPECT_EQ(vl.entries[0].sizeField, 30000u * 2);
+    EXPECT_EQ(vl.entries[1].sizeField, 5000u * 2 * 2);
+    EXPECT_EQ(Bytes(v.begin() + long(vl.entries[0].offset), v.begin() + long(vl.entries[0].offset + mono.size())), mono);
+    RunResult r = Run({"list", (dir_ / "first" / "data00.odn").string(), "--kind", "voices"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("60000"), std::string::npos) << r.out;
+
+    Bytes old = RoundTrip("voice-old", vo, "data00.odn");
+    odn::IndexListing ol = odn::ReadIndex(odn::MemorySource(old), odn::IndexKind::Absolute);
+    ASSERT_TRUE(ol.ok());
+    EXPECT_EQ(ol.indexBytes, 3u * 16);
+    EXPECT_EQ(ol.dataEnd, old.size());
+}
+
+TEST_F(Odntool, KindFromTheFileNameAndTheVoiceLayout) {
+    const fs::path vo = dir_ / "v";
+    WriteBytes(vo / "0.ogg", Ogg(3000, 1, 0.1f));
+    const fs::path snd = dir_ / "game" / "Snd";
+    ASSERT_EQ(Run({"pack", "voices", vo.string(), (snd / "data01.odn").string()}).code, 0);
+    ASSERT_EQ(Run({"pack", "voice-old", vo.string(), (snd / "DATA02.ODN").string()}).code, 0);
+    WriteText(dir_ / "s" / "a.txt", "%Game_END;");
+    ASSERT_EQ(Run({"pack", "data06", (dir_ / "s").string(), (dir_ / "game" / "DATA06.odn").string()}).code, 0);
+    struct Case { fs::path file; const char* kind; };
+    for (const Case& c : {Case{snd / "data01.odn", "voices"}, Case{snd / "DATA02.ODN", "voice-old"},
+                          Case{dir_ / "game" / "DATA06.odn", "menus"}}) {
+        RunResult r = Run({"list", c.file.string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string(": ") + c.kind + ","), std::string::npos) << r.out;
+    }
+    WriteBytes(dir_ / "data07.odn", Bytes(100));
+    RunResult r = Run({"list", (dir_ / "data07.odn").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("system data"), std::string::npos);
+    r = Run({"list", (dir_ / "s" / "a.txt").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("--kind"), std::string::npos);
+}
+
+TEST_F(Odntool, ListFileFixesTheOrder) {
+    const fs::path src = dir_ / "src";
+    WriteText(src / "a.txt", "first");
+    WriteText(src / "sub" / "b.txt", "second");
+    WriteText(src / "order.lst", "# blocks in play order\nsub/b.txt\n\na.txt\r\n");
+    const fs::path out = dir_ / "data06.odn";
+    ASSERT_EQ(Run({"pack", "menus", (src / "order.lst").string(), out.string()}).code, 0);
+    Bytes a = ReadBytes(out);
+    odn::DescrambleBytes(a.data(), a.size());
+    odn::IndexListing l = odn::ReadIndex(odn::MemorySource(a), odn::IndexKind::Relative);
+    ASSERT_EQ(l.entries.size(), 2u);
+    EXPECT_EQ(std::string(a.begin() + long(l.entries[0].offset), a.begin() + long(l.entries[0].offset + 6)), "second");
+    EXPECT_EQ(l.entries[1].length, 5u);
+}
+
+TEST_F(Odntool, RefusesSourcesTheGameCannotUse) {
+    struct Case {
+        const char* what;
+        const char* kind;
+        std::function<void(const fs::path&)> make;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"48 kHz", "music", [](const fs::path& d) { WriteBytes(d / "a.wav", Wav(48000, 1, {1, 2})); }, "44.1 kHz"},
+        {"stereo", "effects", [](const fs::path& d) { WriteBytes(d / "a.wav", Wav(44100, 2, {1, 2})); }, "2 channel"},
+        {"not a WAV", "music", [](const fs::path& d) { WriteText(d / "a.wav", "hello"); }, "not a WAV"},
+        {"small picture", "backgrounds",
+         [](const fs::path& d) { Bytes px(4 * 4 * 3); ASSERT_TRUE(odn::WritePng((d / "a.png").string(), 4, 4, 3, px.data())); },
+         "640x480"},
+        {"transparent background", "backgrounds",
+         [](const fs::path& d) { Picture(d / "a.png", 4, [](int, int, uint8_t* p) { p[3] = 10; }); }, "transparency"},
+        {"noise sprite", "sprites",
+         [](const fs::path& d) {
+             uint32_t s = 5;
+             Picture(d / "a.png", 4, [&s](int, int, uint8_t* p) { s = s * 1664525 + 1013904223; std::memcpy(p, &s, 4); });
+         },
+         "1228808"},
+        {"not Ogg", "voices", [](const fs::path& d) { WriteText(d / "a.ogg", "OggS but not really"); }, "Ogg Vorbis"},
+        {"invalid UTF-8", "scenario", [](const fs::path& d) { WriteText(d / "a.txt", "ok\nbad \xff\xfe here"); }, "line 2"},
+        {"no CP932 form", "menus", [](const fs::path& d) { WriteText(d / "a.txt", "emoji \xf0\x9f\x98\x80"); }, "line 1"},
+    };
+    for (const Case& c : cases) {
+        const fs::path src = dir_ / "src" / c.what;
+        fs::create_directories(src);
+        c.make(src);
+        const fs::path out = dir_ / "out" / c.what / "x.odn";
+        RunResult r = Run({"pack", c.kind, src.string(), out.string()});
+        EXPECT_EQ(r.code, 1) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": one line";
+        EXPECT_FALSE(fs::exists(out)) << c.what << ": nothing written";
+    }
+    RunResult r = Run({"pack", "music", (dir_ / "nowhere").string(), (dir_ / "x.odn").string()});
+    EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(Odntool, VerifyNamesTheFirstFault) {
+    // Fixtures built directly with the archive writers, then damaged.
+    Bytes flat(640 * 480 * 3, 7);
+    Bytes good24 = odn::EncodeRle24(flat.data(), 640 * 480);
+    Bytes cut24(good24.begin(), good24.begin() + 11);
+    const Bytes ogg = Ogg(2000, 1, 0.1f);
+
+    struct Case {
+        const char* what;
+        const char* kind;
+        std::function<Bytes()> make;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"stream ends early", "backgrounds",
+         [&] { Bytes a; odn::BuildRelativeArchive({good24, cut24}, a); return a; }, "entry 1: the picture stream ends"},
+        {"upper-case digits", "sprites",
+         [&] { Bytes a; odn::BuildAbsoluteArchive({Bytes(5)}, a); a[8 + 6] = 'A'; return a; }, "lower-case"},
+        {"no terminator", "backgrounds",
+         [&] { Bytes a; odn::BuildRelativeArchive({good24}, a); std::memcpy(&a[16 + 8], "0000000f", 8); return a; },
+         "terminator"},
+        {"data past the index end", "music",
+         [&] { Bytes a; odn::BuildAbsoluteArchive({Bytes(4)}, a); a.push_back(0); a.push_back(0); return a; }, "ends the data"},
+        {"offset past the end", "effects",
+         [&] { Bytes a; odn::BuildAbsoluteArchive({Bytes(4)}, a); a.resize(a.size() - 2); return a; }, "outside the file"},
+        {"declared size wrong", "voices",
+         [&] { Bytes a; odn::BuildSoundArchive({{ogg, 1234}}, a); return a; }, "declared PCM size 1234"},
+        {"frame cut short", "frames", [&] { return Bytes(odn::kRawFrameBytes + 5); }, "5 bytes after"},
+        {"sprite longer than the scratch buffer", "sprites",
+         [&] { Bytes a; odn::BuildAbsoluteArchive({Bytes(1228809)}, a); return a; }, "1228808"},
+    };
+    for (const Case& c : cases) {
+        const fs::path p = dir_ / (std::string(c.what) + ".odn");
+        WriteBytes(p, c.make());
+        RunResult r = Run({"verify", p.string(), "--kind", c.kind});
+        EXPECT_EQ(r.code, 1) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    }
+}
+
+TEST_F(Odntool, UsageErrors) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"frobnicate"}, {"list"}, {"pack", "pictures", "a", "b"}, {"list", "a", "--kind", "nope"}, {"list", "--bogus", "a"}}) {
+        RunResult r = Run(args);
+        EXPECT_EQ(r.code, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_NE(r.err.find("--help"), std::string::npos);
+    }
+    RunResult r = Run({"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* kind : {"backgrounds", "sprites", "scenario", "music", "effects", "frames", "menus", "voices", "voice-old"})
+        EXPECT_NE(r.out.find(kind), std::string::npos) << kind;
+}
