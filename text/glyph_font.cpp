@@ -204,6 +204,12 @@ std::unique_ptr<GlyphSource> OpenFreeTypeGlyphSource(const std::string& file, in
     return src;
 }
 
+std::string FindFontFile(const std::string& family) {
+    std::string file;
+    int index = 0;
+    return FindFamily(family, file, index) ? file : std::string();
+}
+
 bool CreateGlyphFont(Game& g) {
     TextState& t = g.text;
     t.Font.reset();

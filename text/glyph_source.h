@@ -39,6 +39,9 @@ constexpr int kGlyphCellHeight = 20;
 std::unique_ptr<GlyphSource> OpenFreeTypeGlyphSource(const std::string& file, int faceIndex,
                                                      bool cache, std::string& error);
 
+// The file fontconfig has for a family (exactly that family, not a substitute), or "".
+std::string FindFontFile(const std::string& family);
+
 // The coverage byte a glyph level 0..16 becomes in a text plane (level 8 is brighter than 9).
 constexpr uint8_t CoverageOfLevel(int v) {
     return v <= 0 ? 0 : v >= 16 ? 255 : v == 8 ? 160 : uint8_t(16 * v);
