@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <iostream>
 #include <mutex>
@@ -101,6 +102,34 @@ bool DialogButton(const Mnemonic& m, bool enabled, ImVec2 size) {
     return pressed && enabled;
 }
 
+// Breaks lines that do not fit the box, as a multi-line edit box without horizontal scrolling
+// does; long paths in the problem texts would be cut off otherwise.
+std::string WrapToWidth(const std::string& text, float width) {
+    ImFont* font = ImGui::GetFont();
+    float scale = ImGui::GetFontSize() / font->FontSize;
+    std::string out;
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* eol = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+        if (!eol) eol = end;
+        const char* line = p;
+        while (line < eol) {
+            const char* cut = font->CalcWordWrapPositionA(scale, line, eol, width);
+            if (cut <= line) cut = line + 1;
+            // Never split a UTF-8 sequence.
+            while (cut < eol && (static_cast<unsigned char>(*cut) & 0xC0) == 0x80) ++cut;
+            out.append(line, cut);
+            if (cut < eol) out += '\n';
+            line = cut;
+            while (line < eol && *line == ' ') ++line;
+        }
+        if (eol < end) out += '\n';
+        p = eol + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 int RunDialog(const CommandLine& cmd) {
@@ -163,7 +192,9 @@ int RunDialog(const CommandLine& cmd) {
 
     const Mnemonic start = ParseMnemonic(StartButtonText), quit = ParseMnemonic(ExitButtonText);
     std::thread worker;
-    std::string shown;        // the text box's content, LF line ends
+    std::string plain;        // the text with LF line ends
+    std::string shown;        // the same wrapped to the box
+    float wrappedAt = -1.0f;
     std::vector<char> buffer;  // what the text box edits (read-only)
     bool running = true;
 
@@ -216,9 +247,8 @@ int RunDialog(const CommandLine& cmd) {
         {
             std::lock_guard<std::mutex> g(model.lock);
             if (model.changed) {
-                shown = ToTerminalLines(model.text);
-                buffer.assign(shown.begin(), shown.end());
-                buffer.push_back('\0');
+                plain = ToTerminalLines(model.text);
+                wrappedAt = -1.0f;
                 model.changed = false;
                 idleFrames = 0;
             }
@@ -242,6 +272,13 @@ int RunDialog(const CommandLine& cmd) {
         // text, so the surrounding child does the scrolling.
         ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
         ImGui::BeginChild("##log", area, true, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+        float wrapWidth = ImGui::GetContentRegionAvail().x - style.FramePadding.x * 2 - 2;
+        if (wrapWidth != wrappedAt) {
+            shown = WrapToWidth(plain, wrapWidth);
+            buffer.assign(shown.begin(), shown.end());
+            buffer.push_back('\0');
+            wrappedAt = wrapWidth;
+        }
         float textHeight = ImGui::CalcTextSize(shown.c_str()).y + style.FramePadding.y * 2 + kFontSize;
         ImVec2 field(ImGui::GetContentRegionAvail().x, std::max(ImGui::GetContentRegionAvail().y, textHeight));
         ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
