@@ -196,7 +196,9 @@ int OggDecoder_Step(OggDecodeContext& c, uint8_t* output) {
         }
     }
     if (c.endOfStream) return 1;
-    if (FeedChunk(c) <= 0) c.endOfStream = 1;
+    // With the source used up, pages may still wait in the sync layer (chunks can run ahead of
+    // the one page a step decodes); the stream ends only once a step finds none.
+    if (FeedChunk(c) <= 0 && r == 0) c.endOfStream = 1;
     return c.endOfStream;
 }
 
