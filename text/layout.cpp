@@ -1,4 +1,6 @@
 // Message text into the 24x24 cells of a text plane.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -37,20 +39,31 @@ bool MayHang(uint16_t code) {
     }
 }
 
+constexpr auto kCoverage = [] {
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v) t[v] = CoverageOfLevel(v);
+    return t;
+}();
+
 void CopyGlyph(const GlyphBitmap& glyph, uint8_t* plane, int x0, int y0) {
-    for (int y = 0; y < glyph.blackBoxHeight; ++y) {
-        const int py = y0 + y;
-        if (py < 0) continue;
-        for (int x = 0; x < glyph.blackBoxWidth; ++x) {
-            const uint8_t v = glyph.Level(x, y);
-            if (v == 0) continue;
-            const int px = x0 + x;
-            if (px < 0 || px >= kPlaneWidth) continue;
-            const size_t off = (size_t(py) * kPlaneWidth + size_t(px)) * 3;
-            // Text past the fourth line runs off the plane and is simply not kept.
-            if (off + 3 > size_t(kTextPlaneBytes)) continue;
-            const uint8_t c = CoverageOfLevel(v);
-            plane[off] = plane[off + 1] = plane[off + 2] = c;
+    // Clip once per glyph: text past the fourth line or the plane's edges is simply not kept.
+    const int xBegin = std::max(0, -x0);
+    const int xEnd = std::min(glyph.blackBoxWidth, kPlaneWidth - x0);
+    if (xBegin >= xEnd) return;
+    for (int y = std::max(0, -y0); y < glyph.blackBoxHeight; ++y) {
+        const size_t rowStart = size_t(y0 + y) * kPlaneWidth * 3;
+        if (rowStart >= size_t(kTextPlaneBytes)) break;
+        // The last row of the plane is only partly there.
+        const int rowPixels = int(std::min<size_t>(kPlaneWidth, (kTextPlaneBytes - rowStart) / 3));
+        const int end = std::min(xEnd, rowPixels - x0);
+        const uint8_t* src = glyph.bits.data() + size_t(y) * glyph.pitch;
+        uint8_t* dst = plane + rowStart + size_t(x0) * 3;
+        for (int x = xBegin; x < end; ++x) {
+            // Zero levels keep what is there; written without a branch, as glyph edges make
+            // one unpredictable.
+            const uint8_t v = src[x];
+            const uint8_t c = v ? kCoverage[v] : dst[x * 3];
+            dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = c;
         }
     }
 }

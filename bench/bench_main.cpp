@@ -1,0 +1,4 @@
+// One entry point for every benchmark of adv_bench.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();
