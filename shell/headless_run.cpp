@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "archive/format/png_io.h"
 #include "platform/headless/headless.h"
 #include "render/render.h"
 #include "shell/frame.h"
@@ -207,5 +208,21 @@ int RunHeadless(HeadlessPlatform& hp, const HeadlessOptions& o, std::ostream* tr
 }
 
 namespace {
-void DumpPicture(HeadlessPlatform&, const std::string&, int) {}
+
+void DumpPicture(HeadlessPlatform& hp, const std::string& dir, int frame) {
+    std::vector<uint8_t> rgb;
+    {
+        std::lock_guard<std::mutex> lock(hp.window.mutex);
+        // Nothing published yet (rendering still off): the window is black.
+        if (hp.window.picture.size() < size_t(kFrameBytes))
+            rgb.assign(size_t(kFrameBytes), 0);
+        else
+            rgb = odn::FrameBufferToRgb(hp.window.picture.data());
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06d.png", frame);
+    if (!WritePng(dir + name, kScreenW, kScreenH, 3, rgb.data()))
+        std::fprintf(stderr, "advplayer: cannot write %s%s\n", dir.c_str(), name);
+}
+
 }  // namespace

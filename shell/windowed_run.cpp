@@ -1,8 +1,26 @@
+// The program with its window on the desktop.
 #include <cstdio>
+#include <memory>
 
+#include "platform/sdl/sdl_platform.h"
+#include "shell/game.h"
+#include "shell/instance_lock.h"
 #include "shell/startup.h"
 
-int RunWindowedGame(const std::filesystem::path&) {
-    std::fprintf(stderr, "advplayer: the windowed program is not built yet; use --headless\n");
-    return kExitNoWindow;
+int RunWindowedGame(const std::filesystem::path& gameDir) {
+    SdlPlatform sp(gameDir);
+    // Without a display the start still runs as far as it can: a missing scenario or a second
+    // copy is reported on stderr with its own exit code.
+    std::string error;
+    const bool display = sp.Init(error);
+    auto game = std::make_unique<Game>(sp.platform);
+    InstanceLock lock;  // held until the program ends
+    int exitCode = 0;
+    if (!StartUp(*game, StartOptions{}, lock, exitCode)) {
+        if (exitCode == kExitNoWindow)
+            std::fprintf(stderr, "advplayer: cannot open the game window: %s\n", display ? "no renderer" : error.c_str());
+        return exitCode;
+    }
+    RunMainLoop(*game);
+    return FinishRun(*game);
 }

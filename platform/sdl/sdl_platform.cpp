@@ -1,0 +1,613 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/shell_target.h"
+#include "resources/cursor_101.h"
+#include "resources/icon_102.h"
+#include "ui/dialogs.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kPictureW = 640;
+constexpr int kPictureH = 480;
+constexpr int kPictureBytes = kPictureW * kPictureH * 3;
+// The menu bar's band above the picture in a window.
+constexpr int kBand = 20;
+// Redraws for the overlay alone (menu hover) need not come faster than this.
+constexpr uint32_t kOverlayRedrawMs = 16;
+
+uint32_t PaletteColour(char c, bool icon) {
+    if (icon) {
+        switch (c) {
+            case 'K': return 0xFF202028;
+            case 'W': return 0xFFF8F4EA;
+            case 'G': return 0xFFB8B0A0;
+            case 'B': return 0xFF1E2850;
+            case 'Y': return 0xFFF0D860;
+            default: return 0;
+        }
+    }
+    switch (c) {
+        case 'X': return 0xFF101010;
+        case 'o': return 0xFF3050A0;
+        case '+': return 0xFFE8ECF8;
+        default: return 0;
+    }
+}
+
+SDL_Surface* SurfaceFromArt(const char* const* rows, int w, int h, bool icon) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) row[x] = PaletteColour(rows[y][x], icon);
+    }
+    return s;
+}
+
+int ScancodeFor(Key k) {
+    switch (k) {
+        case Key::Return: return SDL_SCANCODE_RETURN;
+        case Key::Escape: return SDL_SCANCODE_ESCAPE;
+        case Key::F1: return SDL_SCANCODE_F1;
+        case Key::Space: return SDL_SCANCODE_SPACE;
+        case Key::PageUp: return SDL_SCANCODE_PAGEUP;
+        case Key::PageDown: return SDL_SCANCODE_PAGEDOWN;
+        case Key::Backspace: return SDL_SCANCODE_BACKSPACE;
+        case Key::Up: return SDL_SCANCODE_UP;
+        case Key::Down: return SDL_SCANCODE_DOWN;
+        case Key::Left: return SDL_SCANCODE_LEFT;
+        case Key::Right: return SDL_SCANCODE_RIGHT;
+        case Key::W: return SDL_SCANCODE_W;
+        case Key::E: return SDL_SCANCODE_E;
+        case Key::S: return SDL_SCANCODE_S;
+        case Key::X: return SDL_SCANCODE_X;
+        default: return SDL_SCANCODE_UNKNOWN;
+    }
+}
+
+}  // namespace
+
+// ---- clock
+
+uint32_t SdlClock::NowMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SdlClock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---- input
+
+SdlInput::~SdlInput() { Release(); }
+
+void SdlInput::Release() {
+    if (cursor_) SDL_FreeCursor(cursor_);
+    cursor_ = nullptr;
+}
+
+bool SdlInput::KeyDown(Key k) {
+    int n = 0;
+    const Uint8* state = SDL_GetKeyboardState(&n);
+    auto down = [&](int sc) { return sc > 0 && sc < n && state[sc]; };
+    if (k == Key::Control) return down(SDL_SCANCODE_LCTRL) || down(SDL_SCANCODE_RCTRL);
+    if (k == Key::Alt) return down(SDL_SCANCODE_LALT) || down(SDL_SCANCODE_RALT);
+    if (k == Key::Return) return down(SDL_SCANCODE_RETURN) || down(SDL_SCANCODE_KP_ENTER);
+    return down(ScancodeFor(k));
+}
+
+bool SdlInput::LeftButtonDown() {
+    return window_.Created() && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+}
+
+bool SdlInput::RightButtonDown() {
+    return window_.Created() && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+}
+
+void SdlInput::PointerPosition(int& x, int& y) {
+    int dx = 0, dy = 0;
+    SDL_GetGlobalMouseState(&dx, &dy);
+    window_.DesktopToPicture(dx, dy, x, y);
+}
+
+void SdlInput::WarpPointer(int x, int y) {
+    if (!window_.Created()) return;
+    int wx = 0, wy = 0;
+    window_.PictureToWindow(x, y, wx, wy);
+    SDL_WarpMouseInWindow(window_.Handle(), wx, wy);
+}
+
+void SdlInput::SetPointerVisible(bool visible) {
+    if (visible) {
+        if (!cursor_) {
+            if (SDL_Surface* s = SurfaceFromArt(kCursor101, kCursor101W, kCursor101H, false)) {
+                cursor_ = SDL_CreateColorCursor(s, kCursor101HotX, kCursor101HotY);
+                SDL_FreeSurface(s);
+            }
+        }
+        if (cursor_) SDL_SetCursor(cursor_);
+    }
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// ---- desktop opener
+
+bool SdlShell::Open(const std::string& target) {
+    const auto arg = ShellTargetFor(fs_, target);
+    if (!arg) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string program = "xdg-open";
+    std::string argument = *arg;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    // Reaped aside so the game never waits for the opened program and leaves no zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+// ---- ImGui surface
+
+bool ImGuiSurface::Open(const std::string& title, int w, int h, unsigned extraFlags) {
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_HIDDEN | extraFlags);
+    if (!window) return false;
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        Close();
+        return false;
+    }
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    imgui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(imgui);
+    SetupDialogFont();
+    ImGui_ImplSDL2_InitForSDLRenderer(window);
+    ImGui_ImplSDLRenderer_Init(renderer);
+    if (previous) ImGui::SetCurrentContext(previous);
+    return true;
+}
+
+void ImGuiSurface::Close() {
+    if (imgui) {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(imgui);
+        ImGui_ImplSDLRenderer_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext(imgui);
+        ImGui::SetCurrentContext(previous == imgui ? nullptr : previous);
+        imgui = nullptr;
+    }
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    renderer = nullptr;
+    window = nullptr;
+}
+
+void ImGuiSurface::BeginFrame() {
+    ImGui::SetCurrentContext(imgui);
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+}
+
+void ImGuiSurface::EndFrame() {
+    ImGui::Render();
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    SDL_RenderPresent(renderer);
+}
+
+// ---- window
+
+SdlWindow::~SdlWindow() { Destroy(); }
+
+void SdlWindow::Destroy() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    surface_.Close();
+}
+
+bool SdlWindow::Create(const std::string& utf8Title) {
+    if (Created()) return true;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    if (!surface_.Open(utf8Title, kPictureW, kPictureH + kBand, 0)) return false;
+    if (SDL_Surface* icon = SurfaceFromArt(kIcon102, kIcon102Size, kIcon102Size, true)) {
+        SDL_SetWindowIcon(surface_.window, icon);
+        SDL_FreeSurface(icon);
+    }
+    texture_ = SDL_CreateTexture(surface_.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, kPictureW,
+                                 kPictureH);
+    {
+        std::lock_guard<std::mutex> lock(pictureMutex_);
+        picture_.assign(kPictureBytes, 0);
+        pictureDirty_ = true;
+    }
+    // The game never types text; keep an input method from eating its keys.
+    SDL_StopTextInput();
+    ImGui::SetCurrentContext(surface_.imgui);
+    return true;
+}
+
+void SdlWindow::Show() {
+    if (!Created()) return;
+    SDL_ShowWindow(surface_.window);
+    SDL_RestoreWindow(surface_.window);
+}
+
+void SdlWindow::Minimise() {
+    if (Created()) SDL_MinimizeWindow(surface_.window);
+}
+
+void SdlWindow::Focus() {
+    if (!Created()) return;
+    SDL_RaiseWindow(surface_.window);
+}
+
+int SdlWindow::CaptionMenuHeight() const {
+    int top = 0;
+    if (Created()) SDL_GetWindowBordersSize(surface_.window, &top, nullptr, nullptr, nullptr);
+    return (fullScreen_ ? 0 : kBand) + top;
+}
+
+void SdlWindow::SetTitle(const std::string& utf8Title) {
+    if (Created()) SDL_SetWindowTitle(surface_.window, utf8Title.c_str());
+}
+
+SdlWindow::Rect SdlWindow::PictureRect() const {
+    if (!fullScreen_ || !Created()) return {0, kBand, kPictureW, kPictureH};
+    int w = kPictureW, h = kPictureH;
+    SDL_GetRendererOutputSize(surface_.renderer, &w, &h);
+    const double fill = std::min(double(w) / kPictureW, double(h) / kPictureH);
+    double scale = fill;
+    // Whole-number factors keep the pixels crisp; take one when it gives up little of the screen.
+    const double whole = std::floor(fill);
+    if (whole >= 1.0 && whole / fill >= 0.9) scale = whole;
+    const int pw = static_cast<int>(kPictureW * scale), ph = static_cast<int>(kPictureH * scale);
+    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+}
+
+void SdlWindow::DesktopToPicture(int dx, int dy, int& x, int& y) const {
+    x = y = -1;
+    if (!Created()) return;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(surface_.window, &wx, &wy);
+    const Rect r = PictureRect();
+    // Window coordinates are logical; the renderer's output may be larger on a scaled desktop.
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(surface_.window, &ww, &wh);
+    SDL_GetRendererOutputSize(surface_.renderer, &ow, &oh);
+    const double sx = double(ow) / std::max(ww, 1), sy = double(oh) / std::max(wh, 1);
+    const double px = (dx - wx) * sx - r.x, py = (dy - wy) * sy - r.y;
+    x = static_cast<int>(std::floor(px * kPictureW / r.w));
+    y = static_cast<int>(std::floor(py * kPictureH / r.h));
+}
+
+void SdlWindow::PictureToWindow(int x, int y, int& wx, int& wy) const {
+    const Rect r = PictureRect();
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    if (Created()) {
+        SDL_GetWindowSize(surface_.window, &ww, &wh);
+        SDL_GetRendererOutputSize(surface_.renderer, &ow, &oh);
+    }
+    wx = static_cast<int>((r.x + double(x) * r.w / kPictureW) * ww / std::max(ow, 1));
+    wy = static_cast<int>((r.y + double(y) * r.h / kPictureH) * wh / std::max(oh, 1));
+}
+
+void SdlWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int keepH) {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    if (picture_.size() != size_t(kPictureBytes)) picture_.assign(kPictureBytes, 0);
+    const bool keep = keepW > 0 && keepH > 0;
+    for (int y = 0; y < kPictureH; ++y) {
+        const uint8_t* src = bgr + size_t(kPictureH - 1 - y) * kPictureW * 3;
+        uint8_t* dst = picture_.data() + size_t(y) * kPictureW * 3;
+        if (!keep || y < keepY || y >= keepY + keepH) {
+            std::memcpy(dst, src, kPictureW * 3);
+            continue;
+        }
+        // A video plays in the kept rectangle: only the parts of the row beside it change.
+        const int left = std::clamp(keepX, 0, kPictureW), right = std::clamp(keepX + keepW, 0, kPictureW);
+        std::memcpy(dst, src, size_t(left) * 3);
+        std::memcpy(dst + right * 3, src + right * 3, size_t(kPictureW - right) * 3);
+    }
+    pictureDirty_ = true;
+}
+
+void SdlWindow::UploadPicture() {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    if (!pictureDirty_ || !texture_) return;
+    SDL_UpdateTexture(texture_, nullptr, picture_.data(), kPictureW * 3);
+    pictureDirty_ = false;
+}
+
+bool SdlWindow::SetFullScreen(bool on) {
+    if (!Created()) return false;
+    if (SDL_SetWindowFullscreen(surface_.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    fullScreen_ = on;
+    if (!on) {
+        SDL_SetWindowSize(surface_.window, kPictureW, kPictureH + kBand);
+        SDL_SetWindowPosition(surface_.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    return true;
+}
+
+void SdlWindow::Draw(const std::function<bool()>* modalFrame, bool* modalGoesOn) {
+    UploadPicture();
+    SDL_SetRenderDrawColor(surface_.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(surface_.renderer);
+    const Rect r = PictureRect();
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    if (texture_) SDL_RenderCopy(surface_.renderer, texture_, nullptr, &dst);
+
+    surface_.BeginFrame();
+    inFrame_ = true;
+    if (overlay_) {
+        // Under a modal dialog the menu bar stays visible but does not answer.
+        if (modalFrame) ImGui::BeginDisabled();
+        overlay_();
+        if (modalFrame) ImGui::EndDisabled();
+    }
+    if (modalFrame) *modalGoesOn = (*modalFrame)();
+    inFrame_ = false;
+    overlayWantsMouse_ = ImGui::GetIO().WantCaptureMouse;
+    surface_.EndFrame();
+}
+
+void SdlWindow::Present() {
+    if (!Created()) return;
+    bool dirty;
+    {
+        std::lock_guard<std::mutex> lock(pictureMutex_);
+        dirty = pictureDirty_;
+    }
+    const uint32_t now = SDL_GetTicks();
+    if (!dirty && !(overlay_ && now - lastDraw_ >= kOverlayRedrawMs)) return;
+    lastDraw_ = now;
+    Draw(nullptr, nullptr);
+}
+
+bool SdlWindow::Translate(const void* raw, WindowEvent& e) {
+    const SDL_Event& ev = *static_cast<const SDL_Event*>(raw);
+    switch (ev.type) {
+        case SDL_QUIT:
+            e = {WindowEvent::Close, 0};
+            return true;
+        case SDL_WINDOWEVENT:
+            if (ev.window.windowID != SDL_GetWindowID(surface_.window)) return false;
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: e = {WindowEvent::Close, 0}; return true;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    // Activation first, the focus notice right after, as the desktop sends them.
+                    posted_.push_back({WindowEvent::FocusGained, 0});
+                    e = {WindowEvent::Activate,
+                         (SDL_GetWindowFlags(surface_.window) & SDL_WINDOW_MINIMIZED) ? 1 : 0};
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED: e = {WindowEvent::Deactivate, 0}; return true;
+                case SDL_WINDOWEVENT_RESTORED:
+                    if (!(SDL_GetWindowFlags(surface_.window) & SDL_WINDOW_INPUT_FOCUS)) return false;
+                    e = {WindowEvent::Activate, 0};
+                    return true;
+                case SDL_WINDOWEVENT_EXPOSED: lastDraw_ = 0; return false;
+                default: return false;
+            }
+        case SDL_KEYUP:
+            e = {WindowEvent::KeyUp, 0};
+            return true;
+        case SDL_MOUSEBUTTONDOWN: {
+            if (overlayWantsMouse_) return false;
+            if (ev.button.button != SDL_BUTTON_LEFT && ev.button.button != SDL_BUTTON_RIGHT) return false;
+            int x = 0, y = 0;
+            int dx = 0, dy = 0;
+            SDL_GetGlobalMouseState(&dx, &dy);
+            DesktopToPicture(dx, dy, x, y);
+            // Clicks on the menu band or the border are not the game's.
+            if (x < 0 || y < 0 || x >= kPictureW || y >= kPictureH) return false;
+            e = {ev.button.button == SDL_BUTTON_LEFT ? WindowEvent::LeftDown : WindowEvent::RightDown, 0};
+            return true;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (overlayWantsMouse_) return false;
+            int dy = ev.wheel.y;
+            if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+            if (dy == 0) return false;
+            e = {WindowEvent::Wheel, dy};
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool SdlWindow::PollEvent(WindowEvent& e) {
+    if (!posted_.empty()) {
+        e = posted_.front();
+        posted_.pop_front();
+        return true;
+    }
+    if (!Created()) return false;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        ImGui::SetCurrentContext(surface_.imgui);
+        ImGui_ImplSDL2_ProcessEvent(&ev);
+        if (Translate(&ev, e)) return true;
+    }
+    return false;
+}
+
+void SdlWindow::PostEvent(const WindowEvent& e) { posted_.push_back(e); }
+
+bool SdlWindow::RunModal(const std::function<bool()>& frame) {
+    if (!Created()) return false;
+    // A dialog that opens a box from inside its own frame: the box gets an ImGui context of its
+    // own, since the outer one is in the middle of a frame.
+    ImGuiContext* outer = ImGui::GetCurrentContext();
+    ImGuiContext* own = surface_.imgui;
+    const bool nested = inFrame_;
+    if (nested) {
+        own = ImGui::CreateContext();
+        ImGui::SetCurrentContext(own);
+        SetupDialogFont();
+        ImGui_ImplSDL2_InitForSDLRenderer(surface_.window);
+        ImGui_ImplSDLRenderer_Init(surface_.renderer);
+    }
+    ImGuiContext* savedMain = surface_.imgui;
+    surface_.imgui = own;
+    ++modalDepth_;
+
+    bool ended = false, closed = false;
+    while (!ended && !closed) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            ImGui::SetCurrentContext(own);
+            ImGui_ImplSDL2_ProcessEvent(&ev);
+            WindowEvent we;
+            const bool inputEvent = ev.type == SDL_KEYUP || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEWHEEL;
+            if (!Translate(&ev, we) || inputEvent) continue;
+            if (we.type == WindowEvent::Close) {
+                closed = true;
+            } else {
+                // Activation changes still reach the game once the dialog is gone.
+                posted_.push_back(we);
+            }
+        }
+        if (closed) break;
+        bool goesOn = true;
+        const bool wasInFrame = inFrame_;
+        inFrame_ = false;
+        Draw(&frame, &goesOn);
+        inFrame_ = wasInFrame;
+        ended = !goesOn;
+        SDL_Delay(10);
+    }
+
+    --modalDepth_;
+    surface_.imgui = savedMain;
+    if (nested) {
+        ImGui_ImplSDLRenderer_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext(own);
+    }
+    ImGui::SetCurrentContext(outer ? outer : savedMain);
+    lastDraw_ = 0;
+    return !closed;
+}
+
+namespace {
+bool InteractiveDriver();
+}
+
+// ---- message boxes
+
+int SdlBoxes::Show(const std::string& text, const std::string& caption, BoxButtons buttons, BoxIcon icon, bool) {
+    MessageBoxView box{text, caption, buttons, icon, 0};
+    auto frame = [&box] {
+        DrawMessageBox(box);
+        return box.answer == 0;
+    };
+    if (window_.Created()) {
+        if (!window_.RunModal(frame)) return DismissAnswer(buttons);
+        return box.answer;
+    }
+
+    // Before the game window exists (a missing scenario, a second copy): a small window of its own.
+    ImGuiSurface s;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !InteractiveDriver() || !s.Open(caption, 420, 150, SDL_WINDOW_ALWAYS_ON_TOP)) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return DismissAnswer(buttons);
+    }
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    SDL_ShowWindow(s.window);
+    SDL_RaiseWindow(s.window);
+    bool closed = false;
+    while (box.answer == 0 && !closed) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            ImGui::SetCurrentContext(s.imgui);
+            ImGui_ImplSDL2_ProcessEvent(&ev);
+            if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE))
+                closed = true;
+        }
+        SDL_SetRenderDrawColor(s.renderer, 240, 240, 240, 255);
+        SDL_RenderClear(s.renderer);
+        s.BeginFrame();
+        DrawMessageBox(box);
+        s.EndFrame();
+        SDL_Delay(10);
+    }
+    s.Close();
+    ImGui::SetCurrentContext(previous);
+    return box.answer != 0 ? box.answer : DismissAnswer(buttons);
+}
+
+// ---- platform
+
+SdlPlatform::SdlPlatform(std::filesystem::path gameDir) : fs(std::move(gameDir)) {
+    platform.clock = &clock;
+    platform.fs = &fs;
+    platform.boxes = &boxes;
+    platform.input = &input;
+    platform.shell = &shell;
+    platform.window = &window;
+    platform.headless = false;
+}
+
+SdlPlatform::~SdlPlatform() {
+    // SDL goes last: the window and the cursor belong to it.
+    input.Release();
+    window.Destroy();
+    if (started_) SDL_Quit();
+}
+
+namespace {
+
+// Drivers with a person in front of them; "offscreen" and "dummy" would leave a box unanswered.
+bool InteractiveDriver() {
+    const char* d = SDL_GetCurrentVideoDriver();
+    if (!d) return false;
+    return std::strcmp(d, "x11") == 0 || std::strcmp(d, "wayland") == 0 || std::strcmp(d, "kmsdrm") == 0;
+}
+
+}  // namespace
+
+bool SdlPlatform::Init(std::string& error) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    started_ = true;
+    if (!InteractiveDriver()) {
+        error = std::string("no display (SDL video driver \"") + SDL_GetCurrentVideoDriver() + "\")";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}

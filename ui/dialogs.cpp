@@ -1,0 +1,145 @@
+#include "ui/dialogs.h"
+
+#include <SDL_scancode.h>
+#include <fontconfig/fontconfig.h>
+#include <imgui.h>
+
+#include "shell/game.h"
+
+namespace {
+
+struct ButtonSet {
+    const char* labels[2];
+    int answers[2];
+    int count;
+};
+
+ButtonSet ButtonsFor(BoxButtons b) {
+    switch (b) {
+        case BoxButtons::YesNo: return {{"はい(Y)", "いいえ(N)"}, {AnswerYes, AnswerNo}, 2};
+        case BoxButtons::OkCancel: return {{"OK", "キャンセル"}, {AnswerOk, AnswerCancel}, 2};
+        case BoxButtons::Ok: break;
+    }
+    return {{"OK", nullptr}, {AnswerOk, 0}, 1};
+}
+
+void DimBackground() {
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), size, IM_COL32(0, 0, 0, 90));
+}
+
+void DrawIcon(BoxIcon icon) {
+    if (icon == BoxIcon::None) return;
+    const float r = ImGui::GetTextLineHeight() * 0.9f;
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ImVec2 c(p.x + r, p.y + r);
+    ImU32 colour = IM_COL32(70, 120, 220, 255);
+    const char* mark = "i";
+    if (icon == BoxIcon::Exclamation) colour = IM_COL32(230, 170, 20, 255), mark = "!";
+    if (icon == BoxIcon::Question) mark = "?";
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddCircleFilled(c, r, colour);
+    const ImVec2 ts = ImGui::CalcTextSize(mark);
+    dl->AddText(ImVec2(c.x - ts.x / 2, c.y - ts.y / 2), IM_COL32_WHITE, mark);
+    ImGui::Dummy(ImVec2(2 * r, 2 * r));
+    ImGui::SameLine();
+}
+
+bool KeyPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+// ImGui has no named key for every letter; the SDL backend indexes keys by scancode.
+bool ScancodePressed(int scancode) { return ImGui::IsKeyPressed(scancode, false); }
+
+}  // namespace
+
+int DismissAnswer(BoxButtons buttons) {
+    switch (buttons) {
+        case BoxButtons::YesNo: return AnswerNo;
+        case BoxButtons::OkCancel: return AnswerCancel;
+        case BoxButtons::Ok: break;
+    }
+    return AnswerOk;
+}
+
+bool BeginDialogWindow(const char* title, float width, float height) {
+    DimBackground();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    if (width > 0) ImGui::SetNextWindowSize(ImVec2(width, height), ImGuiCond_Always);
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                             ImGuiWindowFlags_NoSavedSettings;
+    if (width <= 0 || height <= 0) flags |= ImGuiWindowFlags_AlwaysAutoResize;
+    ImGui::SetNextWindowFocus();
+    return ImGui::Begin(title, nullptr, flags);
+}
+
+void EndDialogWindow() { ImGui::End(); }
+
+void DrawMessageBox(MessageBoxView& box) {
+    const ButtonSet set = ButtonsFor(box.buttons);
+    // A stable id: the caption may repeat between boxes, the window must not keep old state.
+    const std::string title = box.caption + "###message-box";
+    if (BeginDialogWindow(title.c_str(), 0.0f)) {
+        ImGui::Dummy(ImVec2(260, 0));
+        DrawIcon(box.icon);
+        ImGui::TextUnformatted(box.text.c_str());
+        ImGui::Spacing();
+        ImGui::Separator();
+        const float bw = 96.0f;
+        const float total = bw * set.count + ImGui::GetStyle().ItemSpacing.x * (set.count - 1);
+        ImGui::SetCursorPosX((ImGui::GetWindowContentRegionMax().x - total) * 0.5f);
+        for (int i = 0; i < set.count; ++i) {
+            if (i > 0) ImGui::SameLine();
+            if (i == 0 && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+            if (ImGui::Button(set.labels[i], ImVec2(bw, 0))) box.answer = set.answers[i];
+        }
+    }
+    EndDialogWindow();
+    if (box.answer != 0) return;
+    if (KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter)) box.answer = set.answers[0];
+    else if (KeyPressed(ImGuiKey_Escape)) box.answer = set.answers[set.count - 1];
+    else if (box.buttons == BoxButtons::YesNo && ScancodePressed(SDL_SCANCODE_Y)) box.answer = AnswerYes;
+    else if (box.buttons == BoxButtons::YesNo && ScancodePressed(SDL_SCANCODE_N)) box.answer = AnswerNo;
+}
+
+bool RunModalDialog(Game& g, const std::function<bool()>& frame) {
+    Window* w = g.platform.window;
+    if (!w || !w->Created()) return false;
+    return w->RunModal(frame);
+}
+
+std::string FindFontFile(const char* family) {
+    std::string path;
+    if (!FcInit()) return path;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    if (!pattern) return path;
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            path = reinterpret_cast<const char*>(file);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+bool SetupDialogFont(float pixelSize) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 3.0f;
+    style.FrameRounding = 2.0f;
+    style.WindowTitleAlign = ImVec2(0.0f, 0.5f);
+
+    const std::string file = FindFontFile("IPAGothic");
+    if (!file.empty() &&
+        io.Fonts->AddFontFromFileTTF(file.c_str(), pixelSize, nullptr, io.Fonts->GetGlyphRangesJapanese()))
+        return true;
+    io.Fonts->AddFontDefault();
+    return false;
+}
