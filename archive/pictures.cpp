@@ -57,8 +57,12 @@ bool LoadBackground(Game& g, uint8_t* target, int entry) {
     if (!target) return false;
     odn::LocateResult r = odn::LocateRelativeEntry(file, entry);
     if (!r.ok()) return false;
-    // No length is stored; no picture needs more than the longest possible stream.
-    const size_t n = size_t(std::min<uint64_t>(r.where.length, odn::MaxRle24Bytes(kScreenPixels)));
+    // No length is stored: read up to the next entry when the index says where that is, and
+    // never more than the longest stream a picture can have.
+    uint64_t length = r.where.length;
+    odn::IndexListing all = odn::ReadIndex(file, odn::IndexKind::Relative);
+    if (all.ok() && size_t(entry) < all.entries.size()) length = all.entries[size_t(entry)].length;
+    const size_t n = size_t(std::min<uint64_t>(length, odn::MaxRle24Bytes(kScreenPixels)));
     std::vector<uint8_t> stream(n);
     if (!file.Read(r.where.offset, stream.data(), n)) return false;
     file.Close();

@@ -34,6 +34,22 @@ RleResult Decode(std::span<const uint8_t> in, uint8_t* colour, uint8_t* alpha, s
     constexpr size_t kMaxGroup = 1 + 8 * (Bpp + 2);
     RleResult r;
     while (at < pixels && p < end) {
+        if constexpr (Bpp == 3) {
+            // Runs of whole literal groups, with the bounds worked out once for all of them.
+            size_t groups = std::min(size_t(end - p) / 25, (pixels - at) / 8);
+            if (groups && *p == 0) {
+                uint8_t* o = colour + at * 3;
+                const uint8_t* q = p;
+                do {
+                    std::memcpy(o, q + 1, 24);
+                    q += 25;
+                    o += 24;
+                } while (--groups && *q == 0);
+                at = size_t(o - colour) / 3;
+                p = q;
+                continue;
+            }
+        }
         const uint8_t* groupStart = p;
         const unsigned flags = *p++;
         // Whole literal group with room on both sides: the common case of a detailed picture.
