@@ -119,7 +119,8 @@ void SetAutoWaitForSound(Game& g, uint32_t pcmBytes) {
 void VoiceDecodeWorker(SoundDecoding* d, SoundBuffer* buffer) {
     OggDecodeContext& c = d->voice.context;
     uint8_t* out = buffer->Lock();
-    while (d->VoiceKeepDecoding.load() == 1) {
+    for (int step = 0; d->VoiceKeepDecoding.load() == 1; ++step) {
+        if (d->workerStepHook) d->workerStepHook(step);
         const int finished = OggDecoder_Step(c, out);
         buffer->Commit(uint32_t(c.written));
         if (finished) break;

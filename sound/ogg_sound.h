@@ -2,6 +2,7 @@
 // The decoding contexts of the voice and the five movie lines, and the voice worker.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct SoundDecoding {
     std::thread worker;                    // the VoiceDecodeWorker, while it has not been joined
     std::atomic<bool> workerRunning{false};
     SoundBufferPtr workerBuffer;           // the voice buffer the worker writes into
+    // Called by the worker before each step with the step's number (from 0); lets a test hold
+    // the worker at a point it wants to look at. Set it only while no worker runs.
+    std::function<void(int step)> workerStepHook;
 
     DecodeSlot lines[kMovieLines];
     std::atomic<uint8_t> LineKeepDecoding[kMovieLines];
