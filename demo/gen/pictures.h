@@ -1,0 +1,42 @@
+#pragma once
+// The demo's pictures. Entry numbers are the ones the scenario uses.
+#include "demo/gen/canvas.h"
+
+namespace gen {
+
+constexpr int kW = 640, kH = 480;
+
+// Backgrounds ("Data00.odn").
+enum Background {
+    BgNone = 0,       // never shown: image number 0 means "no picture" to the runtime
+    BgBlack = 1,
+    BgWhite = 2,
+    BgRoom = 3,
+    BgStreetDusk = 4,
+    BgShoreDay = 5,
+    BgShoreNight = 6,
+    BgSummerSky = 7,
+    BgTitle = 8,      // the runtime also uses image 8 as its title background
+    BgMemory = 9,
+    BgLighthouse = 10,
+    BgCount
+};
+
+// Sprite sheets ("data01.odn"). Each character pose is a sheet of its own, drawn 280 pixels
+// wide at x 0, because a character change swaps whole sheets and keeps the source rectangle.
+enum Sprite {
+    SpNone = 0,
+    SpUiAtlas = 1,
+    SpShiori = 2,     // normal, smile, sad, surprised: 2..5
+    SpToko = 6,       // 6..9
+    SpSaku = 10,      // 10..13
+    SpVignette = 14,  // soft-edged screen cover
+    SpBlackSheet = 15,  // opaque black, for covers that wipe in stripes
+    SpCount
+};
+
+Canvas DrawBackground(int id);
+Canvas DrawSprite(int id);
+Canvas DrawUiAtlas();
+
+}  // namespace gen
