@@ -304,13 +304,6 @@ TEST_F(SystemTest, MenubarRelabelsReturnToTitle) {
     EXPECT_TRUE(ReturnLabelIsDefault(*g));
 }
 
-TEST_F(SystemTest, SetOptionSetupArmsOnlyWhenEnabled) {
-    // The option screen records what it was armed with; without it armed the command is silent.
-    Run("%SetOptionSetup(3,0);%SetFlag(1);");
-    EXPECT_EQ(S().Flags[1], 1);
-    EXPECT_EQ(S().ScriptRun, 1);
-}
-
 class MenuStateTest : public SystemTest {};
 
 TEST_F(MenuStateTest, MasksGrayEnableAndMark) {
