@@ -575,6 +575,7 @@ SdlPlatform::SdlPlatform(std::filesystem::path gameDir) : fs(std::move(gameDir))
     platform.input = &input;
     platform.shell = &shell;
     platform.window = &window;
+    platform.audio = &audio;
     platform.headless = false;
 }
 

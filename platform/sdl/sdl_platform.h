@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_audio.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -134,6 +135,7 @@ struct SdlPlatform {
     SdlInput input{window};
     SdlShell shell{fs};
     SdlBoxes boxes{window};
+    SdlAudioDevice audio;
     Platform platform;
 
 private:

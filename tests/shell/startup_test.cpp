@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "archive/format/png_io.h"
+#include "platform/headless/headless.h"
+#include "shell/game.h"
+#include "shell/headless_run.h"
+#include "shell/instance_lock.h"
+#include "shell/startup.h"
+#include "tiny_game.h"
+
+namespace {
+
+const std::string kInit = "%SetInitialize(\"TinyGame\",\"v1\",\"v2\",\"v3\");\r\n";
+
+std::string RunGame(const TinyGame& game, HeadlessOptions o, int* exitCode = nullptr) {
+    HeadlessPlatform hp(game.dir);
+    std::ostringstream trace;
+    const int rc = RunHeadless(hp, o, &trace);
+    if (exitCode) *exitCode = rc;
+    return trace.str();
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { UsePrivateLockDir(); }
+};
+
+TEST_F(StartupTest, MissingScenarioExitsOneBeforeAnyWindow) {
+    TinyGame game({}, false);
+    HeadlessPlatform hp(game.dir);
+    std::ostringstream trace;
+    EXPECT_EQ(RunHeadless(hp, {}, &trace), kExitScenarioMissing);
+    EXPECT_FALSE(hp.window.created);
+    EXPECT_TRUE(trace.str().empty());
+    ASSERT_EQ(hp.boxes.shown.size(), 1u);
+    EXPECT_EQ(hp.boxes.shown[0].caption, "ファイルが存在しません。");
+    EXPECT_FALSE(hp.boxes.shown[0].owned);
+}
+
+TEST_F(StartupTest, SecondCopyIsRefusedBeforeAnyWindow) {
+    TinyGame game({kInit + "%SetMode(11);"});
+    InstanceLock running;
+    ASSERT_TRUE(running.Acquire("TinyGame"));
+
+    HeadlessPlatform hp(game.dir);
+    HeadlessOptions o;
+    o.frames = 5;
+    EXPECT_EQ(RunHeadless(hp, o, nullptr), kExitSecondCopy);
+    EXPECT_FALSE(hp.window.created);
+    ASSERT_EQ(hp.boxes.shown.size(), 1u);
+    EXPECT_EQ(hp.boxes.shown[0].text, "既に起動しています。");
+    EXPECT_EQ(hp.boxes.shown[0].caption, "警告");
+    EXPECT_FALSE(hp.boxes.shown[0].owned);
+
+    // Another game's name is no second copy of this one.
+    running.Release();
+    ASSERT_TRUE(running.Acquire("OtherGame"));
+    HeadlessPlatform hp2(game.dir);
+    EXPECT_EQ(RunHeadless(hp2, o, nullptr), 0);
+    EXPECT_TRUE(hp2.window.created);
+}
+
+TEST_F(StartupTest, WindowTakesTheScenarioTitleAndStartsInScriptMode) {
+    // The title is CP932 in the scenario: "テスト".
+    TinyGame game({"%SetInitialize(\"\x83\x65\x83\x58\x83\x67\",\"a\",\"b\",\"c\");%SetMode(11);"});
+    HeadlessPlatform hp(game.dir);
+    HeadlessOptions o;
+    o.frames = 1;
+    std::ostringstream trace;
+    EXPECT_EQ(RunHeadless(hp, o, &trace), 0);
+    EXPECT_EQ(hp.window.title, "テスト");
+    EXPECT_TRUE(hp.window.shown);
+    EXPECT_TRUE(std::filesystem::is_directory(game.dir / "data"));
+}
+
+TEST_F(StartupTest, InstallerFilesAloneDoNotRefuseTheStart) {
+    TinyGame game({kInit + "%SetMode(11);"});
+    std::filesystem::create_directories(game.dir / "redist");
+    for (const char* f : {"install.exe", "INSTALL.DAT", "uninstalla.dat", "uninstallb.dat", "redist/dxsetup.exe"})
+        std::ofstream(game.dir / f) << "x";
+    HeadlessPlatform hp(game.dir);
+    auto g = std::make_unique<Game>(hp.platform);
+    EXPECT_TRUE(InstallationCheck(*g));  // not on a disc, so five files are not enough
+    EXPECT_TRUE(hp.boxes.shown.empty());
+}
+
+const std::string kTraceGame =
+    "%SetCount(1,3);\r\n%SetWait(200);\r\n%AddCount(1,2);\r\n%RandCount(2,100);\r\n"
+    "%SetMode(11);\r\n";
+
+TEST_F(StartupTest, HeadlessTraceHasOneLinePerFrameAndRepeatsByteForByte) {
+    TinyGame game({kInit + "%LoadScript(1);", kTraceGame});
+    HeadlessOptions o;
+    o.frames = 16;
+    o.seedGiven = true;
+    o.seed = 7;
+    int rc = -5;
+    const std::string first = RunGame(game, o, &rc);
+    EXPECT_EQ(rc, 0);
+    const auto lines = Lines(first);
+    ASSERT_EQ(lines.size(), 16u) << first;
+    EXPECT_EQ(lines[0].rfind("frame=1 mode=", 0), 0u) << lines[0];
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int frame, mode, run, block, counter, effect;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "frame=%d mode=%d run=%d block=%d counter=%d effect=%d", &frame,
+                              &mode, &run, &block, &counter, &effect), 6)
+            << lines[i];
+        EXPECT_EQ(frame, int(i) + 1);
+    }
+    // Once halted nothing moves any more.
+    EXPECT_EQ(lines[15].substr(lines[15].find(' ')), lines[14].substr(lines[14].find(' ')));
+    EXPECT_NE(lines[15].find("mode=11"), std::string::npos) << lines[15];
+
+    EXPECT_EQ(RunGame(game, o), first);
+}
+
+TEST_F(StartupTest, ScriptedAnswerEndsTheRunThroughTheGamesOwnQuit) {
+    TinyGame game({kInit + "%LoadScript(1);", "%SetCount(1,1);%Game_END();%SetMode(11);"});
+    HeadlessOptions o;
+    o.frames = 50;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("1 answer yes\n", o.input, error)) << error;
+    int rc = -5;
+    const auto lines = Lines(RunGame(game, o, &rc));
+    EXPECT_EQ(rc, 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LT(lines.size(), 10u);
+
+    // Without an answer the box takes No and the game runs to the frame limit.
+    o.input.clear();
+    EXPECT_EQ(Lines(RunGame(game, o)).size(), 50u);
+}
+
+TEST_F(StartupTest, DumpWritesThePublishedPictureAtTheListedFrames) {
+    TinyGame game({kInit + "%SetMode(11);"});
+    auto out = game.dir / "dump";
+    std::filesystem::create_directories(out);
+    HeadlessOptions o;
+    o.frames = 3;
+    o.dumpDir = out.string();
+    o.dumpAt = {2, 3, 9};
+    RunGame(game, o);
+    EXPECT_FALSE(std::filesystem::exists(out / "frame000001.png"));
+    EXPECT_TRUE(std::filesystem::exists(out / "frame000003.png"));
+    EXPECT_FALSE(std::filesystem::exists(out / "frame000009.png"));
+    int w = 0, h = 0, ch = 0;
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(ReadPng((out / "frame000002.png").string(), w, h, ch, px));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+}
+
+}  // namespace
