@@ -334,8 +334,6 @@ TEST(Rle32, ColourCoverageAndRuns) {
     // A literal group is 1 + 8 x 4 bytes.
     std::vector<uint8_t> g{0};
     for (int i = 0; i < 32; ++i) g.push_back(uint8_t(i));
-    r = DecodeRle32(g, colour.data(), alpha.data(), 8);
-    ASSERT_EQ(colour.size(), 20u);
     std::vector<uint8_t> c8(8 * 3), a8(8 * 3);
     r = DecodeRle32(g, c8.data(), a8.data(), 8);
     EXPECT_TRUE(r.complete);
