@@ -27,6 +27,10 @@ bool SdlAudioDevice::OpenOutput() {
     return true;
 }
 
+void SdlAudioDevice::SetPaused(bool paused) {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void SdlAudioDevice::CloseOutput() {
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);  // waits for a callback in progress

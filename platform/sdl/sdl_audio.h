@@ -10,6 +10,8 @@ class SdlAudioDevice : public AudioDevice {
 public:
     SdlAudioDevice() = default;
     ~SdlAudioDevice() override;
+    // Holds the output (it plays silence and no buffer moves on) or lets it go on.
+    void SetPaused(bool paused);
 
 protected:
     bool OpenOutput() override;
