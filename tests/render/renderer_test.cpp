@@ -1,0 +1,123 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "render_fixture.h"
+
+namespace {
+
+using Renderer = RenderTest;
+
+TEST_F(Renderer, BuffersAreAllocatedZeroFilledAndFreed) {
+    RenderState& r = R();
+    for (auto* b : {&r.ComposeBuffer, &r.BackgroundBuffer, &r.NextBackgroundBuffer, &r.MaskBuffer, &r.CharacterColour[0],
+                    &r.CharacterAlpha[1], &r.SystemSheetColour, &r.SystemSheetAlpha, &r.ThumbnailSheet, &r.ThumbnailAlpha}) {
+        ASSERT_EQ(size_t(kFrameAlloc), b->size());
+        EXPECT_EQ(b->end(), std::find_if(b->begin(), b->end(), [](uint8_t v) { return v != 0; }));
+    }
+    EXPECT_EQ(size_t(kTextPlaneBytes + 8), r.TextCoverage.size());
+    EXPECT_EQ(size_t(kSpriteScratchBytes), r.SpriteScratch.size());
+    EXPECT_EQ(nullptr, r.Thread) << "a headless platform composes on the caller's thread";
+    StopRenderer(*g);
+    EXPECT_TRUE(r.ComposeBuffer.empty());
+    EXPECT_TRUE(r.TextColour.empty());
+    RenderOnce(*g);  // nothing to compose into: no crash, nothing published
+    EXPECT_EQ(0, hp.window.published);
+    StartRenderer(*g);
+}
+
+TEST_F(Renderer, PresentsAndClearsOnlyWhileEnabled) {
+    Fill(R().BackgroundBuffer, 100);
+    L(LayerBackground) = {0, 0, 0, 0, 0, 0, 255, 0, 1, 0};
+    g->RenderEnabled = 0;
+    EXPECT_EQ(1, RenderPass(*g));
+    EXPECT_EQ(0, hp.window.published);
+    g->RenderEnabled = 1;
+    RenderOnce(*g);
+    EXPECT_EQ(1, hp.window.published);
+    EXPECT_EQ(99, Shown(320, 240));
+    EXPECT_EQ(0, R().ComposeBuffer[PixelOffset(320, 240)]) << "cleared after presenting";
+}
+
+TEST_F(Renderer, AVideoKeepsItsCornerOfTheWindow) {
+    Fill(R().BackgroundBuffer, 100);
+    L(LayerBackground) = {0, 0, 0, 0, 0, 0, 255, 0, 1, 0};
+    RenderOnce(*g);
+    Fill(R().BackgroundBuffer, 200);
+    g->GameMode = ModeVideo;
+    L(LayerMovieWindow).flags = 1;
+    RenderOnce(*g);
+    EXPECT_EQ(99, Shown(0, 0));
+    EXPECT_EQ(99, Shown(324, 239));
+    EXPECT_EQ(199, Shown(325, 0));
+    EXPECT_EQ(199, Shown(0, 240));
+    L(LayerMovieWindow).flags = 0;  // the video has ended: the whole picture again
+    RenderOnce(*g);
+    EXPECT_EQ(199, Shown(0, 0));
+}
+
+// A window whose presentation takes a fixed time on the headless clock.
+class SlowWindow : public HeadlessWindow {
+public:
+    explicit SlowWindow(HeadlessClock& c) : clock(c) {}
+    void Publish(const uint8_t* bgr, int x, int y, int w, int h) override {
+        clock.Advance(costMs);
+        HeadlessWindow::Publish(bgr, x, y, w, h);
+    }
+    HeadlessClock& clock;
+    uint32_t costMs = 0;
+};
+
+TEST_F(Renderer, PacesFramesThirtyThreeMillisecondsApart) {
+    SlowWindow window(hp.clock);
+    hp.platform.window = &window;
+    for (auto [cost, sleep] : {std::pair{0u, 33}, {10u, 23}, {33u, 0}, {40u, 0}}) {
+        window.costMs = cost;
+        EXPECT_EQ(sleep, RenderPass(*g)) << cost;
+    }
+    hp.platform.window = &hp.window;
+}
+
+class SteadyClock : public Clock {
+public:
+    uint32_t NowMs() override {
+        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count());
+    }
+    void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+TEST(RenderThread, ComposesUntilStoppedEvenWithTheLockHeld) {
+    HeadlessPlatform hp(std::filesystem::temp_directory_path());
+    SteadyClock clock;
+    hp.platform.clock = &clock;
+    hp.platform.headless = false;
+    auto g = std::make_unique<Game>(hp.platform);
+    ASSERT_TRUE(StartRenderer(*g));
+    ASSERT_NE(nullptr, g->render.Thread);
+    auto published = [&] {
+        std::lock_guard<std::mutex> l(hp.window.mutex);
+        return hp.window.published;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(0, published()) << "idle until enabled";
+    {
+        std::lock_guard<std::recursive_mutex> lock(g->StateLock);
+        std::memset(g->render.BackgroundBuffer.data(), 120, kFrameBytes);
+        g->render.Layers[LayerBackground] = {0, 0, 0, 0, 0, 0, 255, 0, 1, 0};
+    }
+    SetRenderEnabled(*g, 1);
+    for (int i = 0; i < 200 && published() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(published(), 3);
+    {
+        std::lock_guard<std::mutex> l(hp.window.mutex);
+        EXPECT_EQ(119, hp.window.picture[1000]);
+    }
+    // Shutdown stops the renderer while holding the state lock.
+    std::lock_guard<std::recursive_mutex> lock(g->StateLock);
+    StopRenderer(*g);
+    EXPECT_EQ(nullptr, g->render.Thread);
+    EXPECT_TRUE(g->render.ComposeBuffer.empty());
+}
+
+}  // namespace
