@@ -16,7 +16,8 @@ void Cmd_AddMessage(Game& g, const CommandLine& c) {
         if (h[0].text[0] == 0) {
             // The reader has just advanced past the message: make it current again and extend
             // it, so the next click marks the same message as read.
-            --g.script.MessageNumber;
+            // At 0 the previous message belongs to the block before; numbers stay valid indexes.
+            if (g.script.MessageNumber > 0) --g.script.MessageNumber;
             for (int i = 0; i + 1 < kHistoryEntries; ++i) h[i] = h[i + 1];
         }
     }

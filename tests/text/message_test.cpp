@@ -262,6 +262,12 @@ TEST_F(MessageTest, AddMessageAfterTheClickContinuesThePreviousMessage) {
     EXPECT_EQ(g.script.MessageNumber, 4);
     EXPECT_STREQ(g.ui.History[0].text, (Sjis("頁") + "1" + Sjis("続き続き")).c_str());
     EXPECT_EQ(g.ui.History[1].nameIndex, 102);
+
+    // Right after a block starts there is no earlier message of it to go back to.
+    g.ui.History[0] = HistoryEntry{};
+    g.script.MessageNumber = 0;
+    Cmd_AddMessage(g, c);
+    EXPECT_EQ(g.script.MessageNumber, 0);
 }
 
 TEST_F(MessageTest, EraseMessage) {
