@@ -24,7 +24,7 @@ static const sndpatch::WineLocation& Prefix() {
         std::atexit(RemovePrefix);
         fs::create_directories(root / "drive_c" / "Games" / "Mirelune" / "Snd");
         fs::create_directories(root / "drive_c" / "windows" / "system32");
-        return sndpatch::WineLocation{root, root / "drive_c" / "windows" / "system32"};
+        return sndpatch::WineLocation{root, root / "drive_c" / "windows" / "system32", {}};
     }();
     return wine;
 }

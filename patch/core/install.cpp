@@ -40,6 +40,7 @@ WineLocation LocateWine(const std::optional<fs::path>& systemDirOverride) {
     if (!systemDirOverride) {
         w.prefix = envPrefix;
         w.systemDir = envPrefix / "drive_c" / "windows" / "system32";
+        w.wow64SystemDir = envPrefix / "drive_c" / "windows" / "syswow64";
         return w;
     }
     w.systemDir = *systemDirOverride;

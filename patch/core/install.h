@@ -19,9 +19,12 @@ const char* InstallerFileName(Edition e);
 struct WineLocation {
     std::filesystem::path prefix;     // holds dosdevices/ and drive_c/
     std::filesystem::path systemDir;  // holds the installer files
+    // Where a 32-bit installer's files end up in a 64-bit prefix; looked at when systemDir
+    // lacks a file. Empty when the directory was given.
+    std::filesystem::path wow64SystemDir;
 };
 
-// $WINEPREFIX (default ~/.wine) and its drive_c/windows/system32. With `systemDirOverride` the
+// $WINEPREFIX (default ~/.wine) and its drive_c/windows/system32 (then syswow64). With `systemDirOverride` the
 // record files are read from there; the drives come from the prefix that directory lies in when it
 // is a prefix's system32, else from $WINEPREFIX.
 WineLocation LocateWine(const std::optional<std::filesystem::path>& systemDirOverride);

@@ -181,7 +181,9 @@ static bool LoadEdition(const fs::path& installDir, LoadedArchive (&arch)[VoiceA
             reason = std::string(VoiceArchivePath(k)) + " is missing in " + installDir.string();
             return false;
         }
-        arch[k].path = *path;
+        // The new file goes beside the real one, so a linked archive is replaced, not its link.
+        arch[k].path = fs::canonical(*path, ec);
+        if (ec) arch[k].path = *path;
         std::string err;
         if (!ReadWholeFile(*path, arch[k].bytes, err)) {
             reason = path->string() + " " + err;
@@ -228,7 +230,12 @@ static std::optional<fs::path> WriteTemporary(const fs::path& target, const std:
         return std::nullopt;
     };
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    if (stat(target.c_str(), &st) == 0) {
+        // Keep the owner too when we may (a prefix patched by root stays its user's); without
+        // the right to, the file is simply ours.
+        [[maybe_unused]] int owned = fchown(fd, st.st_uid, st.st_gid);
+        fchmod(fd, st.st_mode & 07777);
+    }
     size_t done = 0;
     while (done < data.size()) {
         ssize_t w = write(fd, data.data() + done, data.size() - done);

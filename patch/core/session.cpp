@@ -11,9 +11,15 @@ namespace sndpatch {
 
 static EditionInfo DetectOne(const WineLocation& wine, Edition e, uint8_t& state) {
     EditionInfo info;
-    auto file = ResolveCaseInsensitive(wine.systemDir, InstallerFileName(e));
     std::error_code ec;
-    if (!file || !fs::is_regular_file(*file, ec)) return info;
+    std::optional<fs::path> file;
+    for (const fs::path& dir : {wine.systemDir, wine.wow64SystemDir}) {
+        if (dir.empty()) continue;
+        file = ResolveCaseInsensitive(dir, InstallerFileName(e));
+        if (file && fs::is_regular_file(*file, ec)) break;
+        file.reset();
+    }
+    if (!file) return info;
     info.installed = true;
 
     std::ifstream in(*file, std::ios::binary);

@@ -223,10 +223,18 @@ TEST_F(PatchArchivesTest, FinishesAnEditionLeftBetweenTwoRenames) {
     EXPECT_EQ(CheckVoiceArchive(Archive(2)).layout, ArchiveLayout::Patched);
 }
 
-TEST_F(PatchArchivesTest, PermissionsOfTheArchivesAreKept) {
+TEST_F(PatchArchivesTest, PermissionsAndLinksOfTheArchivesAreKept) {
     fs::permissions(wine.ArchivePath(dir, 1), fs::perms(0640));
+    // An archive kept elsewhere and linked into the installation is patched where it lies.
+    fs::path real = wine.Root() / "store" / "voices2.odn";
+    fs::create_directories(real.parent_path());
+    fs::rename(wine.ArchivePath(dir, 2), real);
+    fs::create_symlink(real, wine.ArchivePath(dir, 2));
     ASSERT_TRUE(PatchArchives(dir).ok);
     EXPECT_EQ(fs::status(wine.ArchivePath(dir, 1)).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_TRUE(fs::is_symlink(wine.ArchivePath(dir, 2)));
+    EXPECT_EQ(CheckVoiceArchive(patchtest::ReadFile(real)).layout, ArchiveLayout::Patched);
+    EXPECT_EQ(patchtest::Snapshot(real.parent_path()).size(), 1u);
 }
 
 // Every fault leaves every byte of every archive as it was, and no file beside them.

@@ -56,7 +56,7 @@ TEST(WindowsPaths, MapThroughThePrefixDrives) {
     fs::create_directories(elsewhere);
     fs::create_directories(wine.Root() / "dosdevices");
     fs::create_directory_symlink(wine.Root() / "elsewhere", wine.Root() / "dosdevices" / "d:");
-    WineLocation loc{wine.Root(), wine.SystemDir()};
+    WineLocation loc{wine.Root(), wine.SystemDir(), {}};
 
     struct Case {
         const char* windowsDir;
@@ -95,7 +95,7 @@ TEST(WindowsPaths, DosdevicesLinkForCWinsOverDriveC) {
     fs::create_directories(wine.Root() / "dosdevices");
     fs::create_directory_symlink(other, wine.Root() / "dosdevices" / "c:");
     std::string err;
-    auto dir = MapWindowsDir({wine.Root(), wine.SystemDir()}, "C:\\Mirelune\\", err);
+    auto dir = MapWindowsDir({wine.Root(), wine.SystemDir(), {}}, "C:\\Mirelune\\", err);
     ASSERT_TRUE(dir) << err;
     EXPECT_TRUE(fs::equivalent(*dir, other / "Mirelune"));
 }
@@ -131,11 +131,13 @@ TEST(WineLocation, PrefixFromEnvironmentOrSystemDirectory) {
         WineLocation w = LocateWine(std::nullopt);
         EXPECT_EQ(w.prefix, "/opt/wine-a");
         EXPECT_EQ(w.systemDir, fs::path("/opt/wine-a/drive_c/windows/system32"));
+        EXPECT_EQ(w.wow64SystemDir, fs::path("/opt/wine-a/drive_c/windows/syswow64"));
 
         // A system32 inside another prefix brings that prefix's drives.
         w = LocateWine(fs::path("/srv/other/drive_c/Windows/System32/"));
         EXPECT_EQ(w.prefix, "/srv/other");
         EXPECT_EQ(w.systemDir, fs::path("/srv/other/drive_c/Windows/System32/"));
+        EXPECT_TRUE(w.wow64SystemDir.empty());  // a given directory is the only one
 
         // Any other directory only supplies the installer files.
         w = LocateWine(fs::path("/tmp/inis"));

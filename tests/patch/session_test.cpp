@@ -47,7 +47,7 @@ public:
         }
     }
     static std::vector<Bytes> Content() { return patchtest::EditionContent{}.Archives(); }
-    WineLocation Location() const { return {wine.Root(), wine.SystemDir()}; }
+    WineLocation Location() const { return {wine.Root(), wine.SystemDir(), {}}; }
     std::map<std::string, Bytes> Files() const { return patchtest::Snapshot(wine.Root()); }
     std::map<std::string, Bytes> Files(const fs::path& dir) const {
         return dir.empty() ? std::map<std::string, Bytes>{} : patchtest::Snapshot(dir);
@@ -124,6 +124,22 @@ TEST(Session, StartUpTextButtonsAndLog) {
         EXPECT_FALSE(CanStart(again));
         EXPECT_EQ(again.EditionState & (PackageToPatch | DownloadToPatch), 0);
     }
+}
+
+TEST(Session, InstallerFilesOfA32BitInstallerInA64BitPrefix) {
+    // Wine puts them in syswow64 for a 32-bit installer; without a given directory both count.
+    patchtest::WinePrefix wine;
+    fs::path dir = wine.Install(false, "Mirelune", Installation::Content());
+    fs::path wow = wine.DriveC() / "windows" / "syswow64";
+    fs::create_directories(wow);
+    fs::rename(wine.SystemDir() / "Mirelune(DL版).ini", wow / "Mirelune(DL版).ini");
+
+    WineLocation given{wine.Root(), wine.SystemDir(), {}};
+    EXPECT_EQ(DetectEditions(given).EditionState, 0);
+    WineLocation prefix{wine.Root(), wine.SystemDir(), wow};
+    Detection d = DetectEditions(prefix);
+    EXPECT_EQ(d.EditionState, DownloadToPatch);
+    EXPECT_TRUE(fs::equivalent(d.download.dir, dir));
 }
 
 TEST(Session, LogIsShownAtEachStep) {
