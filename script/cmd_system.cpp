@@ -249,8 +249,9 @@ void Cmd_SetURL(Game& g, const CommandLine& c) {
     const std::string url = ShiftJisToUtf8(c.strings[0]);
     if (IsWebAddress(url) && g.platform.shell) {
         if (g.settings.FullScreen && g.platform.window) {
-            // Make room for the browser; the next focus brings full screen back.
-            g.platform.window->SetFullScreen(false);
+            // Make room for the browser (this also drops the menu bar); the next focus brings
+            // full screen back.
+            ApplyDisplayMode(g, 0);
             g.platform.window->Minimise();
             g.shell.ShellOpenPending = 1;
         }

@@ -262,8 +262,10 @@ TEST_F(SystemTest, SetUrlOpensOnlyWebAddresses) {
 TEST_F(SystemTest, SetUrlInFullScreenGivesTheDesktopBack) {
     g->settings.FullScreen = 1;
     plat->window.fullScreen = true;
+    g->shell.MenuBarShown = 1;
     Run("%SetURL(\"http://example.org\");");
     EXPECT_FALSE(plat->window.fullScreen);
+    EXPECT_EQ(g->shell.MenuBarShown, 0);
     EXPECT_EQ(g->shell.ShellOpenPending, 1);
     EXPECT_EQ(g->settings.FullScreen, 1);  // the next focus brings it back
     EXPECT_EQ(plat->shell.opened.size(), 1u);
