@@ -347,3 +347,16 @@ TEST_F(PatchArchivesTest, ReadOnlyDirectoryWritesNothing) {
     EXPECT_NE(reason.find("cannot create"), std::string::npos) << reason;
     EXPECT_EQ(patchtest::Snapshot(dir), before);
 }
+
+TEST(PatchArchivesShipped, SixHundredEightEntriesStartAt14592) {
+    // data00 of the shipped game holds 608 voices; its new index takes 608 x 24 bytes.
+    patchtest::WinePrefix wine;
+    std::vector<Bytes> data00(608, Tone(4502));
+    fs::path dir = wine.Install(true, "Mirelune", {patchtest::OldArchive(data00), patchtest::OldArchive({Tone(2000)}),
+                                                   patchtest::OldArchive({Tone(3000)})});
+    ASSERT_TRUE(PatchArchives(dir).ok);
+    Bytes b = patchtest::ReadFile(wine.ArchivePath(dir, 0));
+    EXPECT_EQ(Field(b, 0, 24), "data0000000039000000232c");
+    EXPECT_EQ(Field(b, 607 * 24, 8), "data0607");
+    EXPECT_EQ(b.size(), 14592 + 608 * Tone(4502).size());
+}
