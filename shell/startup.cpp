@@ -106,10 +106,10 @@ void ShutdownSystems(Game& g) {
         for (int line = 0; line < 5; ++line) MovieLine_Stop(g, line);
         AudioDevice_Close(g);
         SystemData_Write(g);
+        // The render thread only ever tries the lock, so it can be joined while we hold it.
+        StopRenderer(g);
+        DestroyGlyphFont(g);
     }
-    // The render thread is joined, and it needs the lock to finish its turn.
-    StopRenderer(g);
-    DestroyGlyphFont(g);
     if (g.settings.FullScreen) {
         g.shell.MenuBarShown = 0;
         g.platform.window->SetFullScreen(false);

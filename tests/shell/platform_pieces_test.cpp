@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/shell_target.h"
+#include "shell/instance_lock.h"
+#include "shell/startup.h"
+#include "tiny_game.h"
+
+namespace {
+
+TEST(ShellTargetTest, OnlyAddressesAndFilesOfTheGameAreOpened) {
+    TinyGame game({}, false);
+    std::filesystem::create_directories(game.dir / "Docs");
+    std::ofstream(game.dir / "ReadMe.txt") << "x";
+    std::ofstream(game.dir / "Docs" / "manual.html") << "x";
+    FileSystem fs(game.dir);
+
+    const struct { const char* target; bool opened; } cases[] = {
+        {"https://example.org/page?a=1&b=2", true},
+        {"HTTP://example.org", true},
+        {"mailto:someone@example.org", true},
+        {"readme.txt", true},
+        {"docs\\MANUAL.html", true},
+        {"missing.txt", false},
+        {"docs", false},                    // a folder
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"C:\\Windows\\notepad.exe", false},
+        {"/etc/passwd", false},
+        {"..\\..\\etc\\passwd", false},
+        {"docs/../readme.txt", false},
+        {"--help", false},                  // would be an option of the opener
+        {"https://x\n--y", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const auto arg = ShellTargetFor(fs, c.target);
+        EXPECT_EQ(arg.has_value(), c.opened) << c.target;
+    }
+    EXPECT_EQ(*ShellTargetFor(fs, "readme.txt"), (game.dir / "ReadMe.txt").string());
+}
+
+TEST(InstanceLockTest, OneHolderAtATimeAndProbesNeverBlockEachOther) {
+    UsePrivateLockDir();
+    InstanceLock a, b;
+    EXPECT_FALSE(InstanceLock::HeldByOther("Lockee"));
+    EXPECT_FALSE(InstanceLock::HeldByOther("Lockee")) << "a probe leaves nothing behind";
+    ASSERT_TRUE(a.Acquire("Lockee"));
+    EXPECT_TRUE(InstanceLock::HeldByOther("Lockee"));
+    EXPECT_FALSE(b.Acquire("Lockee"));
+    a.Release();
+    EXPECT_TRUE(b.Acquire("Lockee"));
+}
+
+TEST(InstanceLockTest, ClassNamesNeverLeaveTheLockDirectory) {
+    UsePrivateLockDir();
+    const std::string dir = std::getenv("XDG_RUNTIME_DIR");
+    for (const std::string name : {"../../etc/x", "a/b", "\x83\x65\x83\x58", "with space"}) {
+        const std::string path = InstanceLock::PathFor(name);
+        EXPECT_EQ(path.rfind(dir + "/advplayer-", 0), 0u) << path;
+        EXPECT_EQ(path.find('/', dir.size() + 1), std::string::npos) << path;
+    }
+    EXPECT_NE(InstanceLock::PathFor("a/b"), InstanceLock::PathFor("a_b"));
+}
+
+TEST(TitleTextTest, Cp932BecomesUtf8AndBadBytesAreMarked) {
+    EXPECT_EQ(Cp932ToUtf8("\x83\x65\x83\x58\x83\x67 2", 100), "テスト 2");
+    EXPECT_EQ(Cp932ToUtf8("ab\x80" "c", 100), "ab\xEF\xBF\xBD" "c");
+    // A name that fills its whole store without a terminating zero stops at the store's end.
+    char full[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(Cp932ToUtf8(full, sizeof full), "abcd");
+}
+
+}  // namespace
