@@ -1,0 +1,16 @@
+// The 24-bit run-length decoder on arbitrary streams into targets of exactly the asked size.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "archive/format/rle.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    // The first bytes choose the picture size, up to a full screen.
+    const size_t pixels = ((size_t(data[0]) << 16 | size_t(data[1]) << 8 | data[2]) % (640 * 480)) + 1;
+    std::vector<uint8_t> colour(pixels * 3);
+    odn::RleResult r = odn::DecodeRle24({data + 3, size - 3}, colour.data(), pixels);
+    if (r.pixels > pixels || r.consumed > size - 3 || r.complete != (r.pixels == pixels)) __builtin_trap();
+    return 0;
+}
