@@ -190,23 +190,26 @@ void Cmd_SetButton(Game& g, const CommandLine& c) {
 }
 
 void Cmd_EraseButton(Game& g, const CommandLine&) {
-    std::lock_guard<std::recursive_mutex> lock(g.StateLock);
-    for (ImageListEntry& e : g.ui.ImageList) e = ImageListEntry{};
-    LayerRecord& button = Layer(g, LayerModeButton);
-    button.flags = 0;
-    g.GameMode = button.param;
-    if (g.ui.JumpIndex != 0) {
-        // A cycled picture is on screen: cross-fade back to the scene's own background.
-        std::vector<uint8_t>& next = g.render.NextBackgroundBuffer;
-        if (next.size() >= static_cast<size_t>(kFrameAlloc))
-            LoadBackground(g, next.data(), Layer(g, LayerBackground).param);
-        LayerRecord& nb = Layer(g, LayerNextBackground);
-        nb.level = 0;
-        nb.flags = 0x800000;
-        nb.rate = 4;
-        g.ui.JumpIndex = 0;
-        g.render.ActiveEffect = 2;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.StateLock);
+        for (ImageListEntry& e : g.ui.ImageList) e = ImageListEntry{};
+        LayerRecord& button = Layer(g, LayerModeButton);
+        button.flags = 0;
+        g.GameMode = button.param;
     }
+    if (g.ui.JumpIndex == 0) return;
+    // A cycled picture is on screen: cross-fade back to the scene's own background. The decoder
+    // takes the lock itself, and must be able to drop it to report a missing archive.
+    std::vector<uint8_t>& next = g.render.NextBackgroundBuffer;
+    if (next.size() >= static_cast<size_t>(kFrameAlloc))
+        LoadBackground(g, next.data(), Layer(g, LayerBackground).param);
+    std::lock_guard<std::recursive_mutex> lock(g.StateLock);
+    LayerRecord& nb = Layer(g, LayerNextBackground);
+    nb.level = 0;
+    nb.flags = 0x800000;
+    nb.rate = 4;
+    g.ui.JumpIndex = 0;
+    g.render.ActiveEffect = 2;
 }
 
 void Cmd_Reset(Game& g, const CommandLine&) { ResetGame(g); }

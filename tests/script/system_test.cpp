@@ -2,6 +2,8 @@
 #include <fstream>
 #include <string>
 
+#include "archive/format/rle.h"
+#include "archive/format/writers.h"
 #include "scenario_fixture.h"
 #include "ui/menu_state.h"
 
@@ -87,6 +89,18 @@ TEST_F(SystemTest, ImageButtonModeReturnsToTheModeItCameFrom) {
 }
 
 TEST_F(SystemTest, EraseButtonCrossFadesBackFromACycledPicture) {
+    // Backgrounds 0..3, each one flat colour whose blue byte is its number + 10.
+    std::vector<odn::Bytes> pictures;
+    for (uint8_t n = 0; n < 4; ++n) {
+        std::vector<uint8_t> pixels(size_t(640) * 480 * 3, 0);
+        for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = uint8_t(n + 10);
+        pictures.push_back(odn::EncodeRle24(pixels.data(), 640 * 480));
+    }
+    odn::Bytes archive;
+    ASSERT_TRUE(odn::BuildRelativeArchive(pictures, archive));
+    std::ofstream(dir / "Data00.odn", std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+
     g->render.NextBackgroundBuffer.assign(kFrameAlloc, 0);
     Layer(LayerModeButton).param = ModeMessage;
     Layer(LayerBackground).param = 3;
@@ -97,6 +111,9 @@ TEST_F(SystemTest, EraseButtonCrossFadesBackFromACycledPicture) {
     EXPECT_EQ(Layer(LayerNextBackground).rate, 4);
     EXPECT_EQ(g->render.ActiveEffect, 2);
     EXPECT_EQ(g->ui.JumpIndex, 0);
+    // The scene's own background came back, not a cycled picture.
+    EXPECT_EQ(g->render.NextBackgroundBuffer[PixelOffset(320, 240)], 13);
+    EXPECT_EQ(g->QuitRequested.load(), 0);
 }
 
 TEST_F(SystemTest, SetButtonTakesImagesUpToTheFirstZeroAndAtMostEight) {
