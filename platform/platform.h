@@ -84,6 +84,7 @@ public:
 struct WindowEvent {
     enum Type {
         Close,        // the title-bar close button or the window manager's close request
+        Destroy,      // the window goes away without asking (session end, terminating signal)
         Activate,     // became active; value 1 when it is minimised at the same time
         Deactivate,   // lost activation or was minimised
         FocusGained,

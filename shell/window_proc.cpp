@@ -73,6 +73,9 @@ void HandleWindowEvent(Game& g, const WindowEvent& e) {
         case WindowEvent::Close:
             AskClose(g);
             break;
+        case WindowEvent::Destroy:
+            g.QuitRequested = 1;
+            break;
         case WindowEvent::Activate:
             OnActivate(g, e.value == 0);
             break;

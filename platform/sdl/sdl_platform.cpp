@@ -211,6 +211,20 @@ void ImGuiSurface::Close() {
     window = nullptr;
 }
 
+void ImGuiSurface::Feed(const void* raw) {
+    const SDL_Event& ev = *static_cast<const SDL_Event*>(raw);
+    ImGui::SetCurrentContext(imgui);
+    if (ev.type == SDL_KEYDOWN) {
+        downThisFrame.push_back(ev.key.keysym.scancode);
+    } else if (ev.type == SDL_KEYUP &&
+               std::find(downThisFrame.begin(), downThisFrame.end(), int(ev.key.keysym.scancode)) != downThisFrame.end()) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&ev);
+        heldBack.insert(heldBack.end(), bytes, bytes + sizeof(SDL_Event));
+        return;
+    }
+    ImGui_ImplSDL2_ProcessEvent(&ev);
+}
+
 void ImGuiSurface::BeginFrame() {
     ImGui::SetCurrentContext(imgui);
     ImGui_ImplSDLRenderer_NewFrame();
@@ -222,6 +236,13 @@ void ImGuiSurface::EndFrame() {
     ImGui::Render();
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     SDL_RenderPresent(renderer);
+    downThisFrame.clear();
+    for (size_t i = 0; i + sizeof(SDL_Event) <= heldBack.size(); i += sizeof(SDL_Event)) {
+        SDL_Event ev;
+        std::memcpy(&ev, heldBack.data() + i, sizeof ev);
+        ImGui_ImplSDL2_ProcessEvent(&ev);
+    }
+    heldBack.clear();
 }
 
 // ---- window
@@ -396,7 +417,8 @@ bool SdlWindow::Translate(const void* raw, WindowEvent& e) {
     const SDL_Event& ev = *static_cast<const SDL_Event*>(raw);
     switch (ev.type) {
         case SDL_QUIT:
-            e = {WindowEvent::Close, 0};
+            // Closing the window itself arrives as its close event; a quit of its own is a signal.
+            e = {WindowEvent::Destroy, 0};
             return true;
         case SDL_WINDOWEVENT:
             if (ev.window.windowID != SDL_GetWindowID(surface_.window)) return false;
@@ -454,8 +476,7 @@ bool SdlWindow::PollEvent(WindowEvent& e) {
     if (!Created()) return false;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
-        ImGui::SetCurrentContext(surface_.imgui);
-        ImGui_ImplSDL2_ProcessEvent(&ev);
+        surface_.Feed(&ev);
         if (Translate(&ev, e)) return true;
     }
     return false;
@@ -485,13 +506,15 @@ bool SdlWindow::RunModal(const std::function<bool()>& frame) {
     while (!ended && !closed) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
-            ImGui::SetCurrentContext(own);
-            ImGui_ImplSDL2_ProcessEvent(&ev);
+            surface_.Feed(&ev);
             WindowEvent we;
             const bool inputEvent = ev.type == SDL_KEYUP || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEWHEEL;
             if (!Translate(&ev, we) || inputEvent) continue;
             if (we.type == WindowEvent::Close) {
                 closed = true;
+            } else if (we.type == WindowEvent::Destroy) {
+                closed = true;
+                posted_.push_back(we);
             } else {
                 // Activation changes still reach the game once the dialog is gone.
                 posted_.push_back(we);
@@ -549,8 +572,7 @@ int SdlBoxes::Show(const std::string& text, const std::string& caption, BoxButto
     while (box.answer == 0 && !closed) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
-            ImGui::SetCurrentContext(s.imgui);
-            ImGui_ImplSDL2_ProcessEvent(&ev);
+            s.Feed(&ev);
             if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE))
                 closed = true;
         }
@@ -600,6 +622,8 @@ bool InteractiveDriver() {
 bool SdlPlatform::Init(std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "0");
+    // The close button asks first; SDL must not turn it into a quit of its own.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         error = SDL_GetError();
         return false;

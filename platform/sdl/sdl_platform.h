@@ -60,8 +60,14 @@ struct ImGuiSurface {
     ImGuiContext* imgui = nullptr;
     bool Open(const std::string& title, int w, int h, unsigned extraFlags);
     void Close();
+    // Hands an SDL event to ImGui. A key released in the same frame it went down is held back
+    // until the frame has seen it down; ImGui samples keys once a frame.
+    void Feed(const void* sdlEvent);
     void BeginFrame();
     void EndFrame();
+
+    std::vector<unsigned char> heldBack;  // whole SDL events
+    std::vector<int> downThisFrame;       // scancodes
 };
 
 class SdlWindow : public Window {
