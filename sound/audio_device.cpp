@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <cstdlib>
+
+void FreeBytes::operator()(uint8_t* p) const { std::free(p); }
 
 SoundBuffer::SoundBuffer(AudioDevice& device, int id, uint32_t bytes, BufferProfile profile,
-                         std::unique_ptr<uint8_t[]> data)
+                         SampleBytes data)
     : device_(device), id_(id), size_(bytes), profile_(profile), data_(std::move(data)) {}
 
 bool SoundBuffer::SetVolume(int32_t v) {
@@ -98,7 +100,8 @@ void AudioDevice::Close() {
 
 SoundBufferPtr AudioDevice::CreateBuffer(uint32_t bytes, BufferProfile profile) {
     if (!open_ || bytes < kBufferMinBytes || bytes > kBufferMaxBytes) return nullptr;
-    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[bytes]());
+    // calloc: large blocks come as fresh zero pages, so a long voice costs no time to clear.
+    SampleBytes data(static_cast<uint8_t*>(std::calloc(bytes, 1)));
     if (!data) return nullptr;
     auto b = std::make_shared<SoundBuffer>(*this, nextId_++, bytes, profile, std::move(data));
     Event(AudioEventType::Create, *b, int32_t(bytes));
@@ -177,12 +180,18 @@ void AudioDevice::Mix(int16_t* out, size_t frames) {
             b.playing_ = false;
             continue;
         }
+        const bool filling = b.filling_.load(std::memory_order_acquire);
         const uint32_t committed = b.committed_.load(std::memory_order_acquire) / 2;
         const uint8_t* data = b.data_.get();
         uint32_t pos = b.position_ / 2;
         size_t done = 0;
         while (done < frames && b.playing_) {
-            const size_t n = std::min<size_t>(frames - done, total - pos);
+            size_t n = std::min<size_t>(frames - done, total - pos);
+            if (filling) {
+                // Hold at the mark: what is not written yet is played later, not skipped.
+                n = pos < committed ? std::min<size_t>(n, committed - pos) : 0;
+                if (n == 0) break;
+            }
             // Past the committed mark the buffer holds nothing yet: silence, but time goes on.
             const size_t audible = pos < committed ? std::min<size_t>(n, committed - pos) : 0;
             const uint8_t* src = data + size_t(pos) * 2;

@@ -36,10 +36,15 @@ enum class MixMode { Integer, Float };
 
 class AudioDevice;
 
+struct FreeBytes {
+    void operator()(uint8_t* p) const;
+};
+using SampleBytes = std::unique_ptr<uint8_t[], FreeBytes>;
+
 class SoundBuffer : public std::enable_shared_from_this<SoundBuffer> {
 public:
     SoundBuffer(AudioDevice& device, int id, uint32_t bytes, BufferProfile profile,
-                std::unique_ptr<uint8_t[]> data);
+                SampleBytes data);
     SoundBuffer(const SoundBuffer&) = delete;
     SoundBuffer& operator=(const SoundBuffer&) = delete;
 
@@ -72,6 +77,10 @@ public:
     void Commit(uint32_t bytes);
     void Unlock(uint32_t bytesWritten) { Commit(bytesWritten); }
     uint32_t Committed() const { return committed_.load(std::memory_order_acquire); }
+    // While a writer is still filling the buffer, playback waits at the committed mark instead
+    // of running on into what is not written yet, so a slow decode never cuts a voice.
+    void SetFilling(bool filling) { filling_.store(filling, std::memory_order_release); }
+    bool Filling() const { return filling_.load(std::memory_order_acquire); }
     // Read access for tests and tools (only the committed part is settled).
     const uint8_t* Data() const { return data_.get(); }
 
@@ -81,8 +90,9 @@ private:
     const int id_;
     const uint32_t size_;
     const BufferProfile profile_;
-    std::unique_ptr<uint8_t[]> data_;
+    SampleBytes data_;
     std::atomic<uint32_t> committed_{0};
+    std::atomic<bool> filling_{false};
     std::atomic<int32_t> volume_{0};
     std::atomic<int32_t> pan_{0};
     // Guarded by the device's mixer lock.

@@ -106,6 +106,60 @@ void StoreRead(OggDecodeContext& c, float** pcm, int frames) {
     if (bytes == 0) return;
     std::memcpy(c.output + c.written, samples, bytes);
     c.written += int32_t(bytes);
+    if (c.onOutput) c.onOutput(c.written);
+}
+
+}  // namespace
+
+namespace {
+
+bool SameBytes(const ogg_packet& p, const std::vector<uint8_t>& v) {
+    return p.bytes >= 0 && size_t(p.bytes) == v.size() && std::memcmp(p.packet, v.data(), v.size()) == 0;
+}
+
+void DropSetup(OggDecodeContext& c) {
+    if (c.infoReady) vorbis_info_clear(&c.info);
+    c.infoReady = false;
+    c.setupCached = false;
+    c.cachedIdHeader.clear();
+    c.cachedSetupHeader.clear();
+}
+
+int HeaderIn(OggDecodeContext& c, const std::vector<uint8_t>& bytes, bool first) {
+    ogg_packet p{};
+    p.packet = const_cast<unsigned char*>(bytes.data());
+    p.bytes = long(bytes.size());
+    p.b_o_s = first ? 1 : 0;
+    return vorbis_synthesis_headerin(&c.info, &c.comment, &p);
+}
+
+// Reads header `k` (0 identification, 1 comment, 2 setup). When the identification and setup
+// match the kept setup, the kept `info` serves and the setup is not parsed again.
+bool ReadHeader(OggDecodeContext& c, int k, ogg_packet& p, bool& reuse) {
+    c.headerBytes[k].assign(p.packet, p.packet + std::max<long>(p.bytes, 0));
+    if (k == 0) {
+        if (c.setupCached && SameBytes(p, c.cachedIdHeader)) {
+            reuse = true;
+            return true;
+        }
+        DropSetup(c);
+        vorbis_info_init(&c.info);
+        c.infoReady = true;
+        return vorbis_synthesis_headerin(&c.info, &c.comment, &p) >= 0;
+    }
+    if (k == 1) return vorbis_synthesis_headerin(&c.info, &c.comment, &p) >= 0;
+    if (reuse) {
+        if (SameBytes(p, c.cachedSetupHeader)) return true;
+        // Same identification, other codebooks: start over on a fresh info.
+        reuse = false;
+        DropSetup(c);
+        vorbis_info_init(&c.info);
+        c.infoReady = true;
+        vorbis_comment_clear(&c.comment);
+        vorbis_comment_init(&c.comment);
+        if (HeaderIn(c, c.headerBytes[0], true) < 0 || HeaderIn(c, c.headerBytes[1], false) < 0) return false;
+    }
+    return vorbis_synthesis_headerin(&c.info, &c.comment, &p) >= 0;
 }
 
 }  // namespace
@@ -130,12 +184,12 @@ int OggDecoder_Begin(OggDecodeContext& c, const uint8_t* data, int32_t length, i
     if (ogg_sync_pageout(&c.sync, &c.page) != 1) return -1;
     ogg_stream_init(&c.stream, ogg_page_serialno(&c.page));
     c.streamReady = true;
-    vorbis_info_init(&c.info);
     vorbis_comment_init(&c.comment);
-    c.infoReady = true;
+    c.commentReady = true;
+    bool reuse = false;
     if (ogg_stream_pagein(&c.stream, &c.page) < 0) return -1;
     if (ogg_stream_packetout(&c.stream, &c.packet) != 1) return -1;
-    if (vorbis_synthesis_headerin(&c.info, &c.comment, &c.packet) < 0) return -1;
+    if (!ReadHeader(c, 0, c.packet, reuse)) return -1;
 
     int headers = 0;
     while (headers < 2) {
@@ -146,7 +200,7 @@ int OggDecoder_Begin(OggDecodeContext& c, const uint8_t* data, int32_t length, i
                 const int p = ogg_stream_packetout(&c.stream, &c.packet);
                 if (p == 0) break;
                 if (p < 0) return -1;
-                if (vorbis_synthesis_headerin(&c.info, &c.comment, &c.packet) < 0) return -1;
+                if (!ReadHeader(c, headers + 1, c.packet, reuse)) return -1;
                 ++headers;
             }
             continue;
@@ -162,6 +216,11 @@ int OggDecoder_Begin(OggDecodeContext& c, const uint8_t* data, int32_t length, i
     c.maxFrames = kOggScratchSamples / c.info.channels;
     if (vorbis_synthesis_init(&c.dsp, &c.info) != 0) return -1;
     c.dspReady = true;
+    if (!reuse) {
+        c.setupCached = true;
+        c.cachedIdHeader = c.headerBytes[0];
+        c.cachedSetupHeader = c.headerBytes[2];
+    }
     if (vorbis_block_init(&c.dsp, &c.block) != 0) return -1;
     c.blockReady = true;
     c.converter.Setup(c.info.channels, int(std::min<long>(c.info.rate, 1 << 30)));
@@ -208,16 +267,22 @@ void OggDecoder_End(OggDecodeContext& c) {
     if (c.syncReady) ogg_sync_clear(&c.sync);
     if (c.blockReady) vorbis_block_clear(&c.block);
     if (c.dspReady) vorbis_dsp_clear(&c.dsp);
-    if (c.infoReady) {
-        vorbis_comment_clear(&c.comment);
-        vorbis_info_clear(&c.info);
-    }
-    c.streamReady = c.syncReady = c.blockReady = c.dspReady = c.infoReady = false;
+    if (c.commentReady) vorbis_comment_clear(&c.comment);
+    // The info goes too unless it holds a whole setup worth keeping.
+    if (!c.setupCached) DropSetup(c);
+    c.streamReady = c.syncReady = c.blockReady = c.dspReady = c.commentReady = false;
     std::memset(c.scratch, 0, sizeof c.scratch);
     c.source = nullptr;
     c.output = nullptr;
     c.converted.clear();
 }
+
+void OggDecoder_Release(OggDecodeContext& c) {
+    OggDecoder_End(c);
+    DropSetup(c);
+}
+
+OggDecodeContext::~OggDecodeContext() { OggDecoder_Release(*this); }
 
 bool OggDecoder_Converts(const OggDecodeContext& c) { return c.blockReady && c.converter.active; }
 

@@ -9,6 +9,7 @@
 #include <vorbis/codec.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 constexpr int kOggChunkBytes = 4096;
@@ -32,6 +33,11 @@ struct PcmConverter {
 };
 
 struct OggDecodeContext {
+    OggDecodeContext() = default;
+    ~OggDecodeContext();
+    OggDecodeContext(const OggDecodeContext&) = delete;
+    OggDecodeContext& operator=(const OggDecodeContext&) = delete;
+
     uint8_t active = 0;
     uint8_t endOfStream = 0;
     const uint8_t* source = nullptr;
@@ -54,9 +60,21 @@ struct OggDecodeContext {
     vorbis_block block{};
 
     // Which library states hold resources, so End can release a half-finished Begin.
-    bool syncReady = false, streamReady = false, infoReady = false, dspReady = false, blockReady = false;
+    bool syncReady = false, streamReady = false, infoReady = false, commentReady = false, dspReady = false,
+         blockReady = false;
     PcmConverter converter;
     std::vector<int16_t> converted;  // one read after conversion, for streams that need it
+
+    // Told how many bytes `output` holds after each read that stored some, so a player can
+    // start on them before the step is over.
+    std::function<void(int32_t written)> onOutput;
+
+    // The last stream's setup (its codebooks, costly to build) stays in `info` after End; a
+    // stream whose identification and setup headers are the same bytes, as every voice from
+    // one encoder is, takes it over instead of building it anew.
+    bool setupCached = false;
+    std::vector<uint8_t> cachedIdHeader, cachedSetupHeader;
+    std::vector<uint8_t> headerBytes[3];  // the headers of the stream being begun
 };
 
 // 1: the three headers were read and decoding can start; 0: the Ogg layer gave no buffer;
@@ -65,8 +83,11 @@ int OggDecoder_Begin(OggDecodeContext& c, const uint8_t* data, int32_t length, i
 // Decodes at most one page into `output` (appending at `written`, never past `capacity`).
 // 1: finished; 0: more remains.
 int OggDecoder_Step(OggDecodeContext& c, uint8_t* output);
-// Releases the library state; safe on a context that never began or whose Begin failed.
+// Releases the library state; safe on a context that never began or whose Begin failed. The
+// setup of a stream that began is kept for the next one (see setupCached).
 void OggDecoder_End(OggDecodeContext& c);
+// End, and the kept setup too.
+void OggDecoder_Release(OggDecodeContext& c);
 
 // True when the stream of a begun context is not mono 44100 Hz and gets converted.
 bool OggDecoder_Converts(const OggDecodeContext& c);

@@ -34,6 +34,7 @@ SoundDecoding& Decoding(Game& g) {
 
 void EndSlot(DecodeSlot& s) {
     OggDecoder_End(s.context);
+    s.context.onOutput = nullptr;
     s.begun = false;
     std::vector<uint8_t>().swap(s.compressed);
 }
@@ -69,10 +70,11 @@ bool ReadPathEntry(Game& g, const std::string& gamePath, bool voiceIndex, int en
     return true;
 }
 
-// The voice and line starts share everything up to the first step. Returns the buffer with its
-// first page in it, or null (the slot is then ended). `volumeOk` says whether the volume took.
-SoundBufferPtr BeginDecodedSound(Game& g, DecodeSlot& slot, uint32_t declaredPcmSize, int32_t volume,
-                                 bool& volumeOk, bool& finished, uint32_t& pcmBytes) {
+// The voice and line starts share everything up to the first step: the headers, the buffer,
+// its volume and pan. Returns the buffer, or null (the slot is then ended). `volumeOk` says
+// whether the volume took; without it nothing is to be played.
+SoundBufferPtr PrepareDecodedSound(Game& g, DecodeSlot& slot, uint32_t declaredPcmSize, int32_t volume,
+                                   bool& volumeOk, uint32_t& pcmBytes) {
     AudioDevice* dev = Device(g);
     OggDecodeContext& c = slot.context;
     const uint64_t declaredCapacity = uint64_t(declaredPcmSize) + 16;
@@ -105,9 +107,7 @@ SoundBufferPtr BeginDecodedSound(Game& g, DecodeSlot& slot, uint32_t declaredPcm
         return b;  // held, as a channel's buffer, but silent
     }
     volumeOk = b->SetVolume(volume);
-    uint8_t* out = b->Lock();
-    finished = OggDecoder_Step(c, out) != 0;
-    b->Unlock(uint32_t(c.written));
+    if (!volumeOk) EndSlot(slot);
     return b;
 }
 
@@ -121,11 +121,10 @@ void VoiceDecodeWorker(SoundDecoding* d, SoundBuffer* buffer) {
     uint8_t* out = buffer->Lock();
     for (int step = 0; d->VoiceKeepDecoding.load() == 1; ++step) {
         if (d->workerStepHook) d->workerStepHook(step);
-        const int finished = OggDecoder_Step(c, out);
-        buffer->Commit(uint32_t(c.written));
-        if (finished) break;
+        if (OggDecoder_Step(c, out)) break;
     }
     buffer->Unlock(uint32_t(c.written));
+    buffer->SetFilling(false);
     EndSlot(d->voice);
     d->VoiceKeepDecoding.store(1);
     d->workerRunning.store(false);
@@ -174,19 +173,31 @@ bool OggSound_StartVoiceData(Game& g, std::vector<uint8_t> compressed, uint32_t 
         g.sound.VoiceBuffer.reset();
     }
     d.voice.compressed = std::move(compressed);
-    bool volumeOk = false, finished = true;
+    bool volumeOk = false;
     uint32_t pcmBytes = 0;
-    SoundBufferPtr b = BeginDecodedSound(g, d.voice, declaredPcmSize, volume, volumeOk, finished, pcmBytes);
+    SoundBufferPtr b = PrepareDecodedSound(g, d.voice, declaredPcmSize, volume, volumeOk, pcmBytes);
     g.sound.VoiceBuffer = b;
     if (!b || !d.voice.begun || !volumeOk) return false;
-    if (!finished) {
-        d.workerBuffer = b;
-        d.workerRunning.store(true);
-        d.worker = std::thread(VoiceDecodeWorker, &d, b.get());
-    }
-    // A voice decoded in one step keeps its context begun until the next voice ends it.
+
+    // Playing starts before the first page is in: the buffer holds at what is written, and each
+    // packet decoded is heard at once, so the reader waits only for the first packet.
+    OggDecodeContext& c = d.voice.context;
+    SoundBuffer* target = b.get();
+    c.onOutput = [target](int32_t written) { target->Commit(uint32_t(written)); };
+    b->SetFilling(true);
     SetAutoWaitForSound(g, pcmBytes);
     b->Play(false);
+    const bool finished = OggDecoder_Step(c, b->Lock()) != 0;
+    b->Unlock(uint32_t(c.written));
+    if (finished) {
+        // Decoded in one step: the context stays begun until the next voice ends it.
+        c.onOutput = nullptr;
+        b->SetFilling(false);
+    } else {
+        d.workerBuffer = b;
+        d.workerRunning.store(true);
+        d.worker = std::thread(VoiceDecodeWorker, &d, target);
+    }
     return true;
 }
 
@@ -209,21 +220,20 @@ SoundBufferPtr OggSound_StartLineData(Game& g, std::vector<uint8_t> compressed, 
     DecodeSlot& slot = d.lines[line];
     EndSlot(slot);
     slot.compressed = std::move(compressed);
-    bool volumeOk = false, finished = true;
+    bool volumeOk = false;
     uint32_t pcmBytes = 0;
-    SoundBufferPtr b = BeginDecodedSound(g, slot, declaredPcmSize, volume, volumeOk, finished, pcmBytes);
+    SoundBufferPtr b = PrepareDecodedSound(g, slot, declaredPcmSize, volume, volumeOk, pcmBytes);
     if (!b || !slot.begun || !volumeOk) {
         EndSlot(slot);
         if (b) b->Release();
         return nullptr;
     }
-    if (!finished) {
-        uint8_t* out = b->Lock();
-        while (d.LineKeepDecoding[line].load() == 1 && !OggDecoder_Step(slot.context, out)) {
-        }
-        b->Unlock(uint32_t(slot.context.written));
-        d.LineKeepDecoding[line].store(1);
+    // A line is decoded to its end before it starts.
+    uint8_t* out = b->Lock();
+    while (d.LineKeepDecoding[line].load() == 1 && !OggDecoder_Step(slot.context, out)) {
     }
+    b->Unlock(uint32_t(slot.context.written));
+    d.LineKeepDecoding[line].store(1);
     EndSlot(slot);
     SetAutoWaitForSound(g, pcmBytes);
     b->Play(false);

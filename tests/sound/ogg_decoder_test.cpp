@@ -86,6 +86,29 @@ TEST(OggDecoder, PagesFedBeforeTheSourceRanOutAreStillDecoded) {
     }
 }
 
+TEST(OggDecoder, OneContextDecodesStreamsFromDifferentEncodersInTurn) {
+    // The context keeps the last setup; a stream with other codebooks must not decode with it.
+    const auto a = EncodeVorbis(NoisyTone(0.5, 440, 44100, 0.5f), 1, 44100, 0.1f);
+    const auto b = EncodeVorbis(NoisyTone(0.5, 440, 44100, 0.5f), 1, 44100, 0.8f);
+    const auto c = EncodeVorbis(NoisyTone(0.5, 440, 22050, 0.5f), 1, 22050, 0.1f);
+    const std::vector<uint8_t> junk(3000, 0x4f);
+    auto ctx = std::make_unique<OggDecodeContext>();
+    std::vector<uint8_t> out(200000);
+    for (const auto* s : {&a, &a, &b, &a, &junk, &a, &c, &b}) {
+        const int begin = OggDecoder_Begin(*ctx, s->data(), int32_t(s->size()), int32_t(out.size()));
+        if (s == &junk) {
+            EXPECT_EQ(begin, -1);
+            continue;
+        }
+        ASSERT_EQ(begin, 1);
+        while (!OggDecoder_Step(*ctx, out.data())) {
+        }
+        if (s != &c) EXPECT_EQ(SamplesOf(out.data(), size_t(ctx->written) / 2), ReferenceDecode(*s).samples);
+        else EXPECT_NEAR(ctx->written / 2, 22050, 12);
+        OggDecoder_End(*ctx);
+    }
+}
+
 TEST(OggDecoder, HeadersLongerThanTheFirstChunksStillDecode) {
     const auto ogg = EncodeVorbis(Tone(0.5, 300, 44100, 1, 0.5f), 1, 44100, 0.3f, 20000);
     const Reference ref = ReferenceDecode(ogg);

@@ -94,6 +94,10 @@ TEST_F(VoiceTest, PlaysFromTheFirstPageWhileTheWorkerDecodesTheRest) {
     const int32_t volume = -1000;  // level 10
     const auto head = sg.hp->audio.MixFrames(firstPage / 2);
     ExpectHeard(head, ref.samples, 0, volume);
+    // The output outruns the decoding: it waits at the written part rather than skip ahead.
+    const auto starved = sg.hp->audio.MixFrames(500);
+    EXPECT_EQ(starved, std::vector<int16_t>(1000, 0));
+    EXPECT_EQ(b->Position(), firstPage);
 
     gate.Open();
     ASSERT_TRUE(WaitUntilWorkerDone(sg.g()));

@@ -1,0 +1,230 @@
+// Voice decoding against libvorbisfile's ov_read on the same entry, and the delay from "SetCV"
+// to the first queued sample against decoding the whole voice; both timed in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "archive/format/writers.h"
+#include "platform/headless/headless.h"
+#include "script/commands.h"
+#include "shell/game.h"
+#include "sound/audio_device.h"
+#include "sound/ogg_decoder.h"
+#include "sound/sound.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Micros(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+
+// A voice-like signal (a wandering tone under noise, over a steady offset so that no stretch
+// of it is silent), mono 44100 Hz, at the quality voices are usually shipped with.
+std::vector<uint8_t> EncodeVoice(double seconds) {
+    const int rate = 44100;
+    const size_t frames = size_t(seconds * rate);
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    vorbis_encode_init_vbr(&vi, 1, rate, 0.3f);
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 77);
+    std::vector<uint8_t> out;
+    auto append = [&](const ogg_page& p) {
+        out.insert(out.end(), p.header, p.header + p.header_len);
+        out.insert(out.end(), p.body, p.body + p.body_len);
+    };
+    ogg_packet h0, h1, h2;
+    vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
+    ogg_stream_packetin(&os, &h0);
+    ogg_stream_packetin(&os, &h1);
+    ogg_stream_packetin(&os, &h2);
+    ogg_page page;
+    while (ogg_stream_flush(&os, &page)) append(page);
+    uint32_t seed = 99;
+    size_t at = 0;
+    bool eos = false;
+    while (!eos) {
+        const size_t n = std::min<size_t>(1024, frames - at);
+        if (n == 0) {
+            vorbis_analysis_wrote(&vd, 0);
+        } else {
+            float** buf = vorbis_analysis_buffer(&vd, int(n));
+            for (size_t i = 0; i < n; ++i) {
+                const double t = double(at + i) / rate;
+                seed = seed * 1664525u + 1013904223u;
+                const double noise = (double(seed >> 8) / double(1 << 24) - 0.5) * 0.15;
+                buf[0][i] = float(0.3 + 0.4 * std::sin(2 * M_PI * (180 + 60 * std::sin(t * 3)) * t) + noise);
+            }
+            vorbis_analysis_wrote(&vd, int(n));
+            at += n;
+        }
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet op;
+            while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                ogg_stream_packetin(&os, &op);
+                while (ogg_stream_pageout(&os, &page)) {
+                    append(page);
+                    eos = eos || ogg_page_eos(&page);
+                }
+            }
+        }
+    }
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+struct MemFile {
+    const std::vector<uint8_t>* bytes;
+    size_t pos = 0;
+};
+
+size_t MemRead(void* ptr, size_t size, size_t n, void* src) {
+    auto* f = static_cast<MemFile*>(src);
+    const size_t got = std::min(size * n, f->bytes->size() - f->pos);
+    std::memcpy(ptr, f->bytes->data() + f->pos, got);
+    f->pos += got;
+    return size ? got / size : 0;
+}
+
+// The whole entry through ov_read into 16-bit samples; bytes produced.
+size_t DecodeWithVorbisfile(const std::vector<uint8_t>& ogg, std::vector<uint8_t>& out) {
+    MemFile mf{&ogg};
+    OggVorbis_File vf;
+    ov_callbacks cb{MemRead, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&mf, &vf, nullptr, 0, cb) != 0) return 0;
+    size_t written = 0;
+    int section;
+    for (;;) {
+        const long n = ov_read(&vf, reinterpret_cast<char*>(out.data() + written),
+                               int(std::min<size_t>(4096, out.size() - written)), 0, 2, 1, &section);
+        if (n <= 0) break;
+        written += size_t(n);
+    }
+    ov_clear(&vf);
+    return written;
+}
+
+// The whole entry through our decoder, a page a step; bytes produced.
+size_t DecodeWithSteps(OggDecodeContext& ctx, const std::vector<uint8_t>& ogg, std::vector<uint8_t>& out) {
+    if (OggDecoder_Begin(ctx, ogg.data(), int32_t(ogg.size()), int32_t(out.size())) != 1) return 0;
+    while (!OggDecoder_Step(ctx, out.data())) {
+    }
+    const size_t written = size_t(ctx.written);
+    OggDecoder_End(ctx);
+    return written;
+}
+
+void OggStepAgainstOvRead(benchmark::State& state) {
+    const std::vector<uint8_t> ogg = EncodeVoice(10.0);
+    std::vector<uint8_t> a(10 * 88200 + 100000), b(a.size());
+    auto ctx = std::make_unique<OggDecodeContext>();
+    if (DecodeWithSteps(*ctx, ogg, a) != DecodeWithVorbisfile(ogg, b)) state.SkipWithError("decoders disagree on the length");
+    double stepUs = 0, ovUs = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(DecodeWithSteps(*ctx, ogg, a));
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(DecodeWithVorbisfile(ogg, b));
+        auto t2 = Clock::now();
+        stepUs += Micros(t0, t1);
+        ovUs += Micros(t1, t2);
+    }
+    const double n = double(state.iterations());
+    state.counters["entry_bytes"] = double(ogg.size());
+    state.counters["step_us"] = stepUs / n;
+    state.counters["ov_read_us"] = ovUs / n;
+    state.counters["speed_vs_ov_read"] = ovUs / stepUs;  // target >= 0.95
+}
+
+void SetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("bench_sound_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "snd");
+    const std::vector<uint8_t> ogg = EncodeVoice(10.0);
+    std::vector<uint8_t> whole(10 * 88200 + 100000);
+    auto ctx = std::make_unique<OggDecodeContext>();
+    const uint32_t pcm = uint32_t(DecodeWithSteps(*ctx, ogg, whole));
+    std::vector<odn::SoundEntry> entries{{ogg, pcm}, {ogg, pcm}};
+    std::vector<uint8_t> archive;
+    odn::BuildSoundArchive(entries, archive);
+    std::ofstream(dir / "snd" / "data00.odn", std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+
+    auto hp = std::make_unique<HeadlessPlatform>(dir);
+    auto g = std::make_unique<Game>(hp->platform);
+    AudioDevice_Open(*g);
+    g->sound.settings.voiceLevel[0] = 20;
+    CommandLine setCV;
+    setCV.ints[0] = 1;
+
+    // An output that asks for 32 frames at a time without pause, as an eager sound card would;
+    // it notes when the first sample of the voice reaches it.
+    std::atomic<bool> armed{false}, quit{false};
+    std::atomic<int64_t> heardNs{0};
+    std::thread output([&] {
+        int16_t out[64];
+        while (!quit.load()) {
+            hp->audio.Mix(out, 32);
+            if (!armed.load()) continue;
+            for (int16_t v : out)
+                if (v != 0) {
+                    heardNs = Clock::now().time_since_epoch().count();
+                    armed = false;
+                    break;
+                }
+        }
+    });
+    double firstUs = 0, wholeUs = 0;
+    for (auto _ : state) {
+        heardNs = 0;
+        armed = true;
+        const auto t0 = Clock::now();
+        Cmd_SetCV(*g, setCV);
+        while (heardNs.load() == 0) {
+        }
+        const auto t1 = Clock::time_point(Clock::duration(heardNs.load()));
+        Sound_Stop(*g, 1);  // waits for the worker, outside the timed part
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(DecodeWithSteps(*ctx, ogg, whole));
+        const auto t3 = Clock::now();
+        firstUs += Micros(t0, t1);
+        wholeUs += Micros(t2, t3);
+    }
+    quit = true;
+    output.join();
+    const double n = double(state.iterations());
+    state.counters["first_sample_us"] = firstUs / n;
+    state.counters["whole_decode_us"] = wholeUs / n;
+    state.counters["ratio"] = firstUs / wholeUs;  // target <= 0.05
+    AudioDevice_Close(*g);
+    g.reset();
+    hp.reset();
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(OggStepAgainstOvRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(SetCVFirstSampleAgainstWholeDecode)->Unit(benchmark::kMillisecond);
+
+}  // namespace
