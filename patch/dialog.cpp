@@ -137,6 +137,16 @@ int RunDialog(const CommandLine& cmd) {
         std::cerr << "sndpatch: cannot open a window (" << SDL_GetError() << "); try --cli\n";
         return ExitFailed;
     }
+    // Without a display SDL falls back to drawing nowhere, and a window nobody can see would wait
+    // for a click forever.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        std::cerr << "sndpatch: no display to open the dialog on; try --cli\n";
+        SDL_Quit();
+        return ExitFailed;
+    }
     g_wakeEvent = SDL_RegisterEvents(1);
     SDL_Window* window = SDL_CreateWindow(std::string(DialogTitle).c_str(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, kWidth, kHeight, SDL_WINDOW_SHOWN);
