@@ -105,14 +105,14 @@ struct Composer {
     const uint8_t* Sheet() const { return r.SystemSheetColour.data(); }
     const uint8_t* SheetAlpha() const { return r.SystemSheetAlpha.data(); }
 
-    void SheetLayer(const LayerRecord& l, int32_t level) {
-        SheetRect(out, Sheet(), SheetAlpha(), l.x, l.y, l.srcX, l.srcY, l.width, l.height, level);
+    // Record fields come from menu scripts and save files: positions are summed in 64 bits.
+    void SheetAt(int64_t x, int64_t y, int64_t sx, int64_t sy, int64_t w, int64_t h, int32_t level) {
+        if (!WidthDrawable(w)) return;
+        Blit(out, x, y, FramePic(Sheet()), {}, sx, sy, FramePic(SheetAlpha()), sx, sy, w, h, level);
     }
-    void SheetAt(int x, int y, int sx, int sy, int w, int h, int32_t level) {
-        SheetRect(out, Sheet(), SheetAlpha(), x, y, sx, sy, w, h, level);
-    }
-    void Item(int x, int y, int sx, int sy, int w, int h, int32_t level) {
-        ItemRect(out, Sheet(), SheetAlpha(), x, y, sx, sy, w, h, level);
+    void SheetLayer(const LayerRecord& l, int32_t level) { SheetAt(l.x, l.y, l.srcX, l.srcY, l.width, l.height, level); }
+    void Item(int64_t x, int64_t y, int64_t sx, int64_t sy, int64_t w, int64_t h, int32_t level) {
+        SheetAt(x, y - 1, sx, sy - 1, w, h + 1, level);
     }
     void Character(int slot) {
         const LayerRecord& l = L[LayerCharacter0 + slot];
@@ -241,10 +241,10 @@ void Composer::MessageWindow() {
 }
 
 void Composer::Digits(const ValueItemRecord& v) {
-    const int w = v.width;
-    const int value = v.value;
-    const int hundreds = value / 100, tens = (value / 10) % 10, ones = value % 10;
-    auto glyph = [&](int digit, int x) { SheetAt(x, v.y, v.srcX + digit * w, v.srcY, w, v.height, 255); };
+    const int64_t w = v.width;
+    const int32_t value = v.value;
+    const int64_t hundreds = value / 100, tens = (value / 10) % 10, ones = value % 10;
+    auto glyph = [&](int64_t digit, int64_t x) { SheetAt(x, v.y, v.srcX + digit * w, v.srcY, w, v.height, 255); };
     if (value >= 100) glyph(hundreds, v.x);
     if (value >= 10) glyph(tens, v.x + w / 2 + 6);
     glyph(ones, v.x + w + 12);
@@ -271,7 +271,7 @@ void Composer::LoadMenu() {
     }
     for (int k = 0; k < 20; ++k) {
         const MenuItemRecord& m = g.ui.MenuItem[k];
-        if (m.state & 2) Item(m.x, m.y, m.srcX + m.hlX, m.srcY, m.width, m.height, 255);
+        if (m.state & 2) Item(m.x, m.y, int64_t(m.srcX) + m.hlX, m.srcY, m.width, m.height, 255);
     }
     // Slot labels are laid out into MaskBuffer as a text plane, one 24-row line per slot.
     const Picture labels = PlanePic(r.MaskBuffer.data());
@@ -298,7 +298,7 @@ void Composer::Menus() {
         for (int k = 0; k < 24; ++k) {
             const MenuItemRecord& m = g.ui.MenuItem[k];
             const bool unlocked = m.param >= 0 && m.param < 512 && g.script.OmakeFlags[m.param] != 0;
-            if ((m.state & 2) && !unlocked) Item(m.x, m.y, m.hlX + m.width, m.hlY, m.width, m.height, 255);
+            if ((m.state & 2) && !unlocked) Item(m.x, m.y, int64_t(m.hlX) + m.width, m.hlY, m.width, m.height, 255);
             if (g.ui.ValueItem[k].state & 2) Digits(g.ui.ValueItem[k]);
         }
     } else if (A && (M == ModeMovieMenu || M == ModeMovieMenuB)) {
@@ -341,7 +341,7 @@ void Composer::Cursor() {
     if (M == ModeMessage || M == ModeMessageB || M == ModeImageButton) {
         if (L[LayerMessageWindow].flags != 0 && cur.height > 0) {
             const uint32_t f = ((now - static_cast<uint32_t>(cur.param)) / 100) % 4;
-            SheetAt(602, 447, static_cast<int>(24 * f), 350, 24, cur.height, 255);
+            SheetAt(602, 447, 24 * f, 350, 24, cur.height, 255);
         }
     } else if (M == ModeMenu || M == ModeTitleMenu || (M >= ModeFlagMenu && M <= ModeMenuChosen)) {
         SheetLayer(cur, 255);
@@ -355,9 +355,9 @@ void Composer::ChoiceTimer() {
         const uint32_t f = (elapsed / 100) % 4;
         // A limit under 488 ms gives no per-pixel step: the icon is at the end at once.
         const int64_t x = t.step > 0 ? std::min<int64_t>(128 + int64_t(elapsed / uint32_t(t.step)), 616) : 616;
-        SheetAt(static_cast<int>(x), 358, static_cast<int>(96 + 24 * f), 350, 24, 24, 255);
+        SheetAt(x, 358, 96 + 24 * f, 350, 24, 24, 255);
     } else if (t.state & 2) {
-        SheetAt(616, 358, 96 + 24 * t.step, 350, 24, 24, 255);
+        SheetAt(616, 358, 96 + 24 * int64_t(t.step), 350, 24, 24, 255);
     }
 }
 
@@ -429,11 +429,11 @@ void PostEffects(Game& g) {
     if (s.flags & 0x1000000) {
         if (phase == 0) shiftDown(amp);
         else if (phase == 2) shiftUp(amp);
-        ++s.rate;
+        s.rate = int32_t(k + 1);
     } else if (s.flags & 0x2000000) {
         if (phase == 0 || phase == 2)
             for (int row = 0; row < kScreenH; ++row) shiftRow(p + row * kRow, amp, phase == 0);
-        ++s.rate;
+        s.rate = int32_t(k + 1);
     } else if (s.flags & 0x4000000) {
         int d = static_cast<int>(k % 4);
         if (d == g.render.ShakeDirection) d = (d + 2) % 4;
@@ -445,7 +445,7 @@ void PostEffects(Game& g) {
             else shiftDown(amp);
             for (int row = 0; row < kScreenH; ++row) shiftRow(p + row * kRow, amp, d <= 1);
         }
-        ++s.rate;
+        s.rate = int32_t(k + 1);
     } else {
         for (size_t i = 0; i < kFrameBytes; ++i) p[i] = static_cast<uint8_t>(255 - p[i]);
     }

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Records can hold anything a save file held; counters wrap rather than overflow.
+int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 void Finish(Game& g) {
@@ -42,12 +45,13 @@ int StripeShift(Game& g) { return std::clamp(g.render.Layers[LayerNextBackground
 
 // One column more in each of the 20 stripes of 32 pixels; true once the wipe is complete.
 bool VerticalStripeStep(Game& g, LayerRecord& R) {
-    R.x += 2;
+    R.x = Add(R.x, 2);
     const int32_t col = R.x >> StripeShift(g);
     if (col != R.width) {
         uint8_t* m = g.render.MaskBuffer.data();
-        for (int64_t p = R.width; p < 640 * 480; p += 32)
-            if (p >= 0) std::memset(m + p * 3, 255, 3);
+        int64_t p = R.width;
+        if (p < 0) p += (-p + 31) / 32 * 32;  // same column of the stripes, first one inside
+        for (; p < 640 * 480; p += 32) std::memset(m + p * 3, 255, 3);
         R.width = col;
     }
     return R.width >= R.srcX;
@@ -55,7 +59,7 @@ bool VerticalStripeStep(Game& g, LayerRecord& R) {
 
 // One row more at the top of each of the 15 bands of 32 rows; true once the wipe is complete.
 bool HorizontalStripeStep(Game& g, LayerRecord& R) {
-    R.y += 2;
+    R.y = Add(R.y, 2);
     const int32_t row = R.y >> StripeShift(g);
     if (row != R.height) {
         uint8_t* m = g.render.MaskBuffer.data();
@@ -89,10 +93,10 @@ void ScrollEnd(Game& g, LayerRecord& R, bool keepNextRate) {
 bool ScrollStep(LayerRecord& R) {
     // A counted scroll that does not move forward would never end.
     if (R.rate != 0 && R.srcX <= 0 && R.srcY <= 0) return true;
-    R.x += R.srcX;
-    R.y += R.srcY;
+    R.x = Add(R.x, R.srcX);
+    R.y = Add(R.y, R.srcY);
     if (R.x > 640 || R.y > 480) {
-        ++R.level;
+        R.level = Add(R.level, 1);
         R.x %= 640;
         R.y %= 480;
         if (R.rate == 0) R.width = R.width ? 0 : 1;

@@ -61,7 +61,9 @@ TEST_F(Compositor, RectanglesAreClippedToThePicture) {
         SheetRect(R().ComposeBuffer.data(), R().SystemSheetColour.data(), R().SystemSheetAlpha.data(), c.x, c.y, 0, 0,
                   c.w, c.h, 255);
         EXPECT_EQ(c.lit, LitCount(c.litRow)) << c.x << "," << c.y;
-        if (c.x == 600) EXPECT_EQ(0, LitCount(11)) << "nothing spilled elsewhere";
+        if (c.x == 600) {
+            EXPECT_EQ(0, LitCount(11)) << "nothing spilled elsewhere";
+        }
     }
     // Source rectangles reaching outside the sheet are cut the same way.
     std::memset(R().ComposeBuffer.data(), 0, kFrameBytes);

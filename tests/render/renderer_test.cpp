@@ -56,6 +56,15 @@ TEST_F(Renderer, AVideoKeepsItsCornerOfTheWindow) {
     EXPECT_EQ(199, Shown(0, 0));
 }
 
+TEST_F(Renderer, TheOptionScreenReplacesTheScene) {
+    Fill(R().BackgroundBuffer, 100);
+    L(LayerBackground) = {0, 0, 0, 0, 0, 0, 255, 0, 1, 0};
+    g->GameMode = ModeOptionScreen;
+    RenderOnce(*g);
+    EXPECT_EQ(1, hp.window.published);
+    EXPECT_EQ(0, Shown(320, 240)) << "the scene is not composed under the option screen";
+}
+
 // A window whose presentation takes a fixed time on the headless clock.
 class SlowWindow : public HeadlessWindow {
 public:
