@@ -21,11 +21,18 @@ struct Rig {
     }
 };
 
+Rig* rig = nullptr;
+
 }  // namespace
 
+// fontconfig keeps its configuration for the whole process; set up once, outside the units.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    rig = new Rig;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Rig rig;
-    Game& g = *rig.g;
+    Game& g = *rig->g;
     // The first byte picks the text speed; the rest, cut to a command string, is the text.
     if (size == 0) return 0;
     g.settings.TextSpeed = data[0] & 3;
@@ -36,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LayoutText(g, text, g.render.TextCoverage.data());
     ShowMessage(g, 255, 255, 255, text);
     for (int frame = 0; frame < 40 && g.render.ActiveEffect == LayerMessageText; ++frame) {
-        rig.hp.clock.Advance(97);
+        rig->hp.clock.Advance(97);
         MessageTypingStep(g);
         if (g.GameMode == ModeTransition) ResumeMessageTyping(g);
     }

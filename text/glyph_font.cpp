@@ -4,6 +4,17 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ADV_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADV_LSAN 1
+#endif
+#endif
+#ifdef ADV_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +135,22 @@ private:
     std::unordered_map<uint16_t, GlyphBitmap> cached_;
 };
 
+// fontconfig loads its configuration once for the process, and its loader loses a small block
+// on the way; keep that out of the leak reports so that real leaks stand out.
+void EnsureFontconfig() {
+    static const bool loaded = [] {
+#ifdef ADV_LSAN
+        __lsan_disable();
+#endif
+        const bool ok = FcInit() == FcTrue;
+#ifdef ADV_LSAN
+        __lsan_enable();
+#endif
+        return ok;
+    }();
+    (void)loaded;
+}
+
 bool FamilyMatches(FcPattern* font, const std::string& family) {
     FcChar8* name = nullptr;
     for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
@@ -141,6 +168,7 @@ bool FileOf(FcPattern* font, std::string& file, int& index) {
 
 // fontconfig always proposes something; only a face of the asked-for family counts.
 bool FindFamily(const std::string& family, std::string& file, int& index) {
+    EnsureFontconfig();
     FcPattern* pat = FcPatternCreate();
     if (!pat) return false;
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -156,6 +184,7 @@ bool FindFamily(const std::string& family, std::string& file, int& index) {
 }
 
 bool FindAnyJapanese(std::string& file, int& index) {
+    EnsureFontconfig();
     FcPattern* pat = FcPatternCreate();
     if (!pat) return false;
     FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "script/commands.h"
+#include "ui/input.h"
 #include "text_fixture.h"
 
 namespace {
@@ -130,8 +131,7 @@ TEST_F(MessageTest, WaitPointStopsTypingUntilAClick) {
     EXPECT_GE(Now() - start, 600u);
 
     hp.clock.Advance(3000);
-    g.ui.ClickCounter = 0;  // what the click does before resuming
-    ResumeMessageTyping(g);
+    ClickAt(g, 300, 200);
     EXPECT_EQ(g.GameMode, ModeMessage);
     EXPECT_EQ(g.render.Layers[LayerCursor].flags, 0);
     EXPECT_TRUE(Typing());
