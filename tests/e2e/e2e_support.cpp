@@ -1,0 +1,151 @@
+#include "tests/e2e/e2e_support.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+std::string PlayerPath() { return std::string(ADV_BINARY_DIR) + "/advplayer"; }
+std::string GamePath() { return std::string(ADV_BINARY_DIR) + "/demo/game"; }
+std::string DemoSource() { return std::string(ADV_SOURCE_DIR) + "/demo"; }
+
+std::string TempDir(const std::string& name) {
+    fs::path p = fs::path(ADV_BINARY_DIR) / "tests" / "e2e_runs" / name;
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+std::set<int> Trace::Blocks() const {
+    std::set<int> out;
+    for (const auto& f : frames) out.insert(f.block);
+    return out;
+}
+
+bool Trace::Played(int kind, int entry) const {
+    for (const auto& s : sounds)
+        if (s.kind == kind && s.entry == entry) return true;
+    return false;
+}
+
+bool ReadTrace(const std::string& path, Trace& out) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("frame=", 0) == 0) {
+            FrameLine f;
+            if (std::sscanf(line.c_str(), "frame=%d mode=%d run=%d block=%d counter=%d effect=%d", &f.frame, &f.mode,
+                            &f.run, &f.block, &f.counter, &f.effect) == 6)
+                out.frames.push_back(f);
+        } else if (line.rfind("sound ", 0) == 0) {
+            SoundLine s;
+            s.frame = out.frames.empty() ? 0 : out.frames.back().frame;
+            if (std::sscanf(line.c_str(), "sound kind=%d entry=%d volume=%d", &s.kind, &s.entry, &s.volume) == 3)
+                out.sounds.push_back(s);
+        }
+    }
+    return true;
+}
+
+int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (const auto& e : env) envStore.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
+    return int(pid);
+}
+
+int WaitFor(int pid, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0) return -1;
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int pid = Spawn(argv, env);
+    return pid < 0 ? -1 : WaitFor(pid, 600);
+}
+
+std::string GameCopy(const std::string& name) {
+    std::string dir = TempDir(name) + "/game";
+    fs::create_directories(dir);
+    for (const auto& e : fs::recursive_directory_iterator(GamePath())) {
+        fs::path rel = fs::relative(e.path(), GamePath());
+        if (e.is_directory()) fs::create_directories(fs::path(dir) / rel);
+        else if (rel.filename() != "data07.odn") fs::create_symlink(e.path(), fs::path(dir) / rel);
+    }
+    return dir;
+}
+
+Result PlayHeadless(const std::string& dir, const std::string& game, const std::vector<std::string>& input,
+                    int frames, const std::string& dumpAt) {
+    std::string inputPath = dir + "/input.txt", tracePath = dir + "/trace.txt";
+    {
+        std::ofstream in(inputPath);
+        for (const auto& l : input) in << l << '\n';
+    }
+    std::vector<std::string> argv = {PlayerPath(), "--headless", "--input", inputPath, "--frames",
+                                     std::to_string(frames), "--trace", tracePath, "--seed", "7"};
+    if (!dumpAt.empty()) {
+        argv.insert(argv.end(), {"--dump", dir, "--dump-at", dumpAt});
+    }
+    argv.push_back(game);
+    Result r;
+    r.frameLimit = frames;
+    fs::remove(tracePath);
+    r.exitCode = Run(argv);
+    ReadTrace(tracePath, r.trace);
+    return r;
+}
+
+bool IsChoiceMode(int mode) { return mode == 5 || mode == 6 || mode == 21 || mode == 22; }
+
+std::set<int> ScenarioBlocks() {
+    std::set<int> out;
+    for (const auto& e : fs::directory_iterator(DemoSource() + "/script/scenario")) {
+        std::string stem = e.path().stem().string();
+        if (e.path().extension() == ".txt" && stem.find_first_not_of("0123456789") == std::string::npos)
+            out.insert(std::stoi(stem));
+    }
+    return out;
+}
+
+uint64_t Fnv1a(const uint8_t* p, size_t n, uint64_t h) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+    return h;
+}
+
+}  // namespace e2e

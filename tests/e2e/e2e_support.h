@@ -1,0 +1,58 @@
+#pragma once
+// Running the real advplayer on the built demo game and reading what it reports.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+std::string PlayerPath();  // the advplayer of this build tree
+std::string GamePath();    // the packed demo game of this build tree
+std::string DemoSource();  // demo/ in the source tree
+std::string TempDir(const std::string& name);  // a fresh folder for one test's files
+
+struct FrameLine {
+    int frame = 0, mode = 0, run = 0, block = 0, counter = 0, effect = 0;
+};
+struct SoundLine {
+    int frame = 0, kind = 0, entry = 0, volume = 0;
+};
+struct Trace {
+    std::vector<FrameLine> frames;
+    std::vector<SoundLine> sounds;
+    std::set<int> Blocks() const;
+    bool Played(int kind, int entry) const;
+};
+
+bool ReadTrace(const std::string& path, Trace& out);
+
+// Spawns a program with an argument vector (no shell) and waits; returns its exit status,
+// or -1 when it could not be started or was killed.
+int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// Starts a program without waiting; returns its process id or -1.
+int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// Waits up to `seconds` for the process; returns its exit status, -1 when killed, -2 on time-out.
+int WaitFor(int pid, double seconds);
+
+// A copy of the demo game directory whose archives are links to the built ones, so a run's
+// settings and read marks stay in that copy.
+std::string GameCopy(const std::string& name);
+
+struct Result {
+    int exitCode = -1;
+    int frameLimit = 0;
+    Trace trace;
+};
+// advplayer --headless with the given input lines.
+Result PlayHeadless(const std::string& dir, const std::string& game, const std::vector<std::string>& input,
+                    int frames, const std::string& dumpAt = "");
+
+bool IsChoiceMode(int mode);
+
+// Block numbers of the demo's scenario: the block files under demo/script/scenario.
+std::set<int> ScenarioBlocks();
+
+uint64_t Fnv1a(const uint8_t* p, size_t n, uint64_t h = 1469598103934665603ULL);
+
+}  // namespace e2e
