@@ -73,6 +73,8 @@ ArchiveCheck CheckVoiceArchive(const std::vector<uint8_t>& bytes) {
 
     if (!old.ok()) {
         c.problem = "has neither index layout (as a 16-byte index: " + Describe(old) + ")";
+    } else if (old.entries.empty()) {
+        c.problem = "holds no voices";
     } else if (old.dataEnd != bytes.size()) {
         c.problem = "has a 16-byte index that ends at " + std::to_string(old.dataEnd) + " but the file is " +
                     std::to_string(bytes.size()) + " bytes";
