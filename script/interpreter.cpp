@@ -3,29 +3,16 @@
 
 #include <cstring>
 
+#include "archive/format/index.h"
 #include "script/commands.h"
 #include "shell/game.h"
 
 namespace {
 
-constexpr size_t kEntryBytes = 16;
-
 size_t FindByte(const std::vector<uint8_t>& b, size_t from, uint8_t byte) {
     if (from >= b.size()) return b.size();
     const void* hit = std::memchr(b.data() + from, byte, b.size() - from);
     return hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - b.data()) : b.size();
-}
-
-// The index reads digits the way the archive writer's reader always has: '0'-'9' and 'a'-'f';
-// anything else converts to a wrong value rather than being rejected.
-uint32_t HexField(const uint8_t* p) {
-    uint32_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-        uint32_t d = uint32_t(p[i]) - '0';
-        if (p[i] >= 'a') d -= 39;
-        v = v * 16 + d;
-    }
-    return v;
 }
 
 // Past the next n occurrences of `byte` from `pos`; the end of the buffer when they run out.
@@ -114,20 +101,9 @@ bool ParseCommand(const std::vector<uint8_t>& b, size_t& pos, CommandLine& out) 
 }
 
 bool ScriptEntryOffset(const std::vector<uint8_t>& b, int block, size_t& offset) {
-    if (block < 0) return false;
-    const size_t entries = b.size() / kEntryBytes;
-    size_t terminator = entries;
-    for (size_t e = 0; e < entries; ++e) {
-        if (HexField(b.data() + e * kEntryBytes + 8) == 0xffffffffu) {
-            terminator = e;
-            break;
-        }
-    }
-    if (terminator == entries || static_cast<size_t>(block) >= terminator) return false;
-    const uint64_t start = uint64_t(terminator + 1) * kEntryBytes +
-                           HexField(b.data() + size_t(block) * kEntryBytes + 8);
-    if (start > b.size()) return false;
-    offset = static_cast<size_t>(start);
+    const odn::LocateResult r = odn::LocateRelativeEntry(odn::MemorySource(b), block);
+    if (!r.ok()) return false;
+    offset = static_cast<size_t>(r.where.offset);
     return true;
 }
 

@@ -43,5 +43,6 @@ int ScaledRandom(Game& g, int n);
 bool ParseCommand(const std::vector<uint8_t>& buffer, size_t& pos, CommandLine& out);
 // Offset of block `block`'s text in a scenario buffer (16-byte entries, eight lowercase hex
 // digits at entry*16+8, closed by an entry reading ffffffff, data after it); false for a block
-// outside the index, a missing terminator or an offset past the end.
+// outside the index, a missing terminator, a field that is not lowercase hexadecimal or an
+// offset past the end.
 bool ScriptEntryOffset(const std::vector<uint8_t>& buffer, int block, size_t& offset);

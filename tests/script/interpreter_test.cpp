@@ -248,11 +248,12 @@ TEST(ScriptEntryOffset, DamagedIndexes) {
     EXPECT_FALSE(ScriptEntryOffset(bytes("blk0000000000000blk0000100000004"), 0, offset));
     // An offset beyond the end of the data.
     EXPECT_FALSE(ScriptEntryOffset(bytes("blk0000000000100--end---ffffffff%A();"), 0, offset));
-    // Upper-case digits are not hexadecimal to this reader: "0000000A" is not 10.
     ASSERT_TRUE(ScriptEntryOffset(bytes("blk000000000000a--end---ffffffff0123456789abc"), 0, offset));
     EXPECT_EQ(offset, 32u + 10u);
-    ASSERT_TRUE(ScriptEntryOffset(bytes("blk000000000000A--end---ffffffff0123456789abcdefghijklmnopq"), 0, offset));
-    EXPECT_EQ(offset, 32u + 17u);
+    // Digits other than lowercase hexadecimal make the index damaged rather than read wrong:
+    // an upper-case offset, and a terminator spelt with bytes that would convert to 15.
+    EXPECT_FALSE(ScriptEntryOffset(bytes("blk000000000000A--end---ffffffff0123456789abcdefghijklmnopq"), 0, offset));
+    EXPECT_FALSE(ScriptEntryOffset(bytes("blk0000000000000--end---????????%A();"), 0, offset));
     // A cut-off last entry is not read.
     EXPECT_FALSE(ScriptEntryOffset(bytes("blk00000000000"), 0, offset));
     EXPECT_FALSE(ScriptEntryOffset({}, 0, offset));
