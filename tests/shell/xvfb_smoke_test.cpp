@@ -40,9 +40,15 @@ std::string Output(const std::string& cmd) {
 }
 
 pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv, int keepFd = -1) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // The given variables replace inherited ones of the same name.
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) {
+        const std::string var = *e;
+        const std::string key = var.substr(0, var.find('=') + 1);
+        bool replaced = false;
+        for (const auto& x : extraEnv) replaced |= x.rfind(key, 0) == 0;
+        if (!replaced) env.push_back(var);
+    }
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -146,7 +152,9 @@ protected:
 TEST_F(XvfbSmokeTest, WindowHasTheScenarioTitleAndQuitsThroughTheCloseConfirmation) {
     TinyGame tiny({"%SetInitialize(\"SmokeGame\",\"a\",\"b\",\"c\");%LoadScript(1);", "%SetCount(1,1);%SetMode(11);"});
     game = Spawn({std::string(ADV_BINARY_DIR) + "/advplayer", tiny.dir.string()},
-                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"});
+                 // The desktop libraries (D-Bus, fontconfig's caches) keep allocations until the
+                 // process ends; under the leak checker they would turn a clean exit into 1.
+                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_GT(game, 0);
 
     std::string window;
