@@ -53,10 +53,11 @@ void HideWindow(Game& g) {
 
 void NextScene(Game& g) {
     if (ConfirmBox(g, "次のシーンへ", BoxButtons::OkCancel) != AnswerOk) return;
+    // The decoder takes the lock itself and must be free to drop it to report a missing archive.
+    if (!LoadBackground(g, g.render.NextBackgroundBuffer.data(), 8)) return;
     auto& fade = g.render.Layers[LayerScreenFade];
     {
         Lock lock(g.StateLock);
-        if (!LoadBackground(g, g.render.NextBackgroundBuffer.data(), 8)) return;
         fade = {};
         fade.flags = 0x800;
         fade.rate = 2550;
@@ -106,14 +107,12 @@ void ClickImageButton(Game& g, int x, int y) {
     }
     int index = g.ui.JumpIndex;
     int image = (index >= 0 && index < 8) ? g.ui.ImageList[index].image : 0;
+    // After the last picture of the list the scene's own background comes back. The decoder
+    // takes the lock itself, so that it can drop it to report a missing archive.
+    const int shown = image != 0 ? image : g.render.Layers[LayerBackground].param;
+    if (!LoadBackground(g, g.render.NextBackgroundBuffer.data(), shown)) return;
     Lock lock(g.StateLock);
-    if (image != 0) {
-        if (!LoadBackground(g, g.render.NextBackgroundBuffer.data(), image)) return;
-        g.ui.JumpIndex = index + 1;
-    } else {
-        if (!LoadBackground(g, g.render.NextBackgroundBuffer.data(), g.render.Layers[LayerBackground].param)) return;
-        g.ui.JumpIndex = 0;
-    }
+    g.ui.JumpIndex = image != 0 ? index + 1 : 0;
     auto& next = g.render.Layers[LayerNextBackground];
     next.flags = 0x800000;
     next.level = 0;

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <thread>
+#include <unistd.h>
+#include <algorithm>
 #include <string>
 
+#include "archive/format/rle.h"
+#include "archive/format/writers.h"
 #include "platform/headless/headless.h"
 #include "script/choice.h"
 #include "script/commands.h"
@@ -14,8 +20,11 @@ namespace {
 
 class InputTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        plat = std::make_unique<HeadlessPlatform>(std::filesystem::temp_directory_path());
+    void SetUp() override { MakeGame(std::filesystem::temp_directory_path()); }
+
+    void MakeGame(const std::filesystem::path& gameDir) {
+        g.reset();
+        plat = std::make_unique<HeadlessPlatform>(gameDir);
         g = std::make_unique<Game>(plat->platform);
         auto& r = g->render;
         for (auto* b : {&r.ComposeBuffer, &r.BackgroundBuffer, &r.NextBackgroundBuffer, &r.MaskBuffer,
@@ -389,6 +398,108 @@ TEST_F(InputTest, AutoAndSkipCommandsOnlyInMessageModes) {
     EXPECT_TRUE(RunCommand(*g, 40046));
     EXPECT_EQ(g->ui.AutoMode, 1);
     EXPECT_EQ(g->ui.SkipMode, 0);
+}
+
+// A game directory of its own, for tests that need archives beside the game.
+class ArchiveInputTest : public InputTest {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("adv_input_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        MakeGame(dir);
+    }
+    void TearDown() override {
+        g.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // Backgrounds 0..n-1, each one flat colour whose blue byte is its number + 10.
+    void WriteBackgrounds(int n) {
+        std::vector<odn::Bytes> pictures;
+        for (int k = 0; k < n; ++k) {
+            std::vector<uint8_t> pixels(size_t(640) * 480 * 3, 0);
+            for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = uint8_t(k + 10);
+            pictures.push_back(odn::EncodeRle24(pixels.data(), 640 * 480));
+        }
+        odn::Bytes archive;
+        ASSERT_TRUE(odn::BuildRelativeArchive(pictures, archive));
+        std::ofstream(dir / "Data00.odn", std::ios::binary)
+            .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+    }
+    int NextBackgroundBlue() { return g->render.NextBackgroundBuffer[PixelOffset(320, 240)]; }
+
+    std::filesystem::path dir;
+};
+
+// Answers boxes in order and notes whether another thread (the render thread's stand-in) could
+// take the state lock while each box was open.
+class LockProbeBoxes : public MessageBoxes {
+public:
+    explicit LockProbeBoxes(Game& game) : g(game) {}
+    int Show(const std::string& text, const std::string&, BoxButtons, BoxIcon, bool) override {
+        bool free = false;
+        std::thread([&] {
+            if (g.StateLock.try_lock()) {
+                free = true;
+                g.StateLock.unlock();
+            }
+        }).join();
+        shown.push_back({text, free});
+        return answers.empty() ? AnswerNo : answers[std::min(shown.size(), answers.size()) - 1];
+    }
+    struct Seen { std::string text; bool lockFree; };
+    Game& g;
+    std::vector<int> answers;
+    std::vector<Seen> shown;
+};
+
+TEST_F(ArchiveInputTest, ImageButtonCyclesThroughItsPicturesThenBackToTheScene) {
+    WriteBackgrounds(6);
+    g->GameMode = ModeImageButton;
+    g->render.Layers[LayerBackground].param = 5;
+    g->ui.ImageList[0].image = 2;
+    g->ui.ImageList[1].image = 3;
+    const int expectBlue[] = {12, 13, 15, 12};  // 2, 3, then the scene's own 5, then round again
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        g->ui.ClickCounter = 1;
+        g->render.ActiveEffect = 0;
+        ClickAt(*g, 30, 60);  // the button's corner: its rectangle is inclusive
+        EXPECT_EQ(NextBackgroundBlue(), expectBlue[k]);
+        EXPECT_EQ(g->ui.JumpIndex, (k + 1) % 3);
+        EXPECT_EQ(g->render.Layers[LayerNextBackground].flags, 0x800000);
+        EXPECT_EQ(g->render.Layers[LayerNextBackground].rate, 2550);
+        EXPECT_EQ(g->render.ActiveEffect, LayerNextBackground);
+        EXPECT_EQ(g->ui.ClickCounter, 0);
+    }
+    // Off the button the click counts down the page as in a message.
+    g->ui.ClickCounter = 1;
+    ClickAt(*g, 151, 60);
+    EXPECT_EQ(g->script.ScriptRun, 1);
+    EXPECT_EQ(g->ui.JumpIndex, 1);
+}
+
+TEST_F(ArchiveInputTest, MissingBackgroundArchiveIsReportedWithTheRenderThreadFree) {
+    LockProbeBoxes boxes(*g);
+    plat->platform.boxes = &boxes;
+    // The next-scene button, confirmed; the picture it needs is not there.
+    ShowButtons(2);
+    PageComplete();
+    boxes.answers = {AnswerOk, AnswerOk};
+    ClickAt(*g, 530, 360);
+    // The image button with a picture to show.
+    g->GameMode = ModeImageButton;
+    g->ui.ClickCounter = 1;
+    g->ui.ImageList[0].image = 2;
+    ClickAt(*g, 40, 40);
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[0].text, "次のシーンへ");
+    for (const auto& b : boxes.shown) EXPECT_TRUE(b.lockFree) << b.text;
+    EXPECT_EQ(g->QuitRequested.load(), 1);
+    plat->platform.boxes = &plat->boxes;
 }
 
 }  // namespace
