@@ -338,7 +338,9 @@ void Composer::MessageText() {
 void Composer::Cursor() {
     const LayerRecord& cur = L[LayerCursor];
     if (cur.flags == 0) return;
-    if (M == ModeMessage || M == ModeMessageB || M == ModeImageButton) {
+    // A wait point inside a message holds the text in the transition mode; its click-wait icon
+    // shows there too, as at the end of a message.
+    if (M == ModeMessage || M == ModeMessageB || M == ModeImageButton || M == ModeTransition) {
         if (L[LayerMessageWindow].flags != 0 && cur.height > 0) {
             const uint32_t f = ((now - static_cast<uint32_t>(cur.param)) / 100) % 4;
             SheetAt(602, 447, 24 * f, 350, 24, cur.height, 255);

@@ -227,6 +227,9 @@ TEST_F(Compositor, ClickWaitIconAnimatesFromItsStartTime) {
         Compose();
         EXPECT_EQ(Masked(0, 50 + 50 * ((dt / 100) % 4)), Out(610, 450)) << dt;
     }
+    g->GameMode = ModeTransition;  // typing held at a wait point
+    Compose();
+    EXPECT_NE(0, Out(610, 450));
     g->GameMode = ModeBacklog;  // not a message mode: no icon
     Compose();
     EXPECT_EQ(0, Out(610, 450));
