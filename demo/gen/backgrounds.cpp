@@ -34,7 +34,8 @@ void Sky(Canvas& cv, const std::vector<Stop>& stops, float horizon) {
 }
 
 // Cumulus: noise thresholded into soft blobs, lit from above, fading towards the horizon.
-void Clouds(Canvas& cv, float top, float bottom, float cover, Col lit, Col shade, uint32_t seed, float scale = 1) {
+void Clouds(Canvas& cv, float top, float bottom, float cover, Col lit, Col shade, uint32_t seed, float scale = 1,
+            int x0 = 0, int x1 = kW) {
     cv.Paint([&](float x, float y, Col& c, float& a) {
         float v = y / bottom;
         float n = Fbm(x / (170.f * scale), y / (70.f * scale), seed, 5);
@@ -43,7 +44,7 @@ void Clouds(Canvas& cv, float top, float bottom, float cover, Col lit, Col shade
         float light = Clamp01(0.6f + (n - n2) * 9.f);
         c = Mix(shade, lit, light);
         a = dens * (0.95f - 0.3f * v);
-    }, {0, int(top), kW, int(bottom)});
+    }, {x0, int(top), x1, int(bottom)});
 }
 
 void Stars(Canvas& cv, float bottom, uint32_t seed, int count) {
@@ -139,7 +140,7 @@ Canvas Room() {
         }
         a = 1;
     }, {int(wx0), int(wy0), int(wx1), int(wy1)});
-    Clouds(cv, wy0, wy0 + 110, 0.55f, Rgb(255, 196, 170), Rgb(170, 110, 140), 77, 0.5f);
+    Clouds(cv, wy0, wy0 + 110, 0.55f, Rgb(255, 196, 170), Rgb(170, 110, 140), 77, 0.5f, int(wx0), int(wx1));
     // Recover the wall around the window's clouds.
     cv.Paint([&](float x, float y, Col& c, float& a) {
         bool inside = x >= wx0 && x < wx1 && y >= wy0 && y < wy1;
