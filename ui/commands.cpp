@@ -37,19 +37,20 @@ bool SaveOrLoad(Game& g, bool save) {
 }
 
 bool HideMessage(Game& g) {
+    bool changed = false;
     if (g.GameMode == ModeWindowHidden && g.ui.ClickCounter != 0) {
         g.GameMode = g.ui.SavedMode;
         MenuStateForMode(g, 0);
-        return true;
-    }
-    if (g.GameMode <= ModeMessageB && g.ui.ClickCounter != 0) {
+        changed = true;
+    } else if (g.GameMode <= ModeMessageB && g.ui.ClickCounter != 0) {
         SkipOff(g, false);
         g.ui.SavedMode = g.GameMode;
         g.GameMode = ModeWindowHidden;
         MenuStateForMode(g, 0);
-        return true;
+        changed = true;
     }
-    return false;
+    FocusMainWindow(g);
+    return changed;
 }
 
 bool ToggleAuto(Game& g) {
@@ -57,6 +58,7 @@ bool ToggleAuto(Game& g) {
     g.ui.AutoMode = g.ui.AutoMode ? 0 : 1;
     g.ui.SkipMode = 0;
     UpdateMenuState(g, 0x800);
+    FocusMainWindow(g);
     if (g.GameMode == ModeMessage) g.render.Layers[LayerSkipIndicator].flags = 0;
     return true;
 }
@@ -66,6 +68,7 @@ bool ToggleSkipCommand(Game& g) {
     g.ui.SkipMode = g.ui.SkipMode ? 0 : 1;
     g.ui.AutoMode = 0;
     UpdateMenuState(g, 0x800);
+    FocusMainWindow(g);
     auto& ind = g.render.Layers[LayerSkipIndicator];
     if (g.render.Layers[LayerWindowButtons].flags != 0) {
         ind.x = 552;
@@ -89,6 +92,7 @@ bool Quit(Game& g) {
                                   : AnswerNo;
     if (answer == AnswerYes) g.QuitRequested = 1;
     g.RenderEnabled = 1;
+    FocusMainWindow(g);
     return true;
 }
 
@@ -157,6 +161,7 @@ bool ReturnToTitle(Game& g) {
         if (mode == ModeMovieMenu) g.render.Layers[LayerBackground].flags = 1;
     }
     g.RenderEnabled = 1;
+    FocusMainWindow(g);
     return true;
 }
 

@@ -43,6 +43,7 @@ void ToggleSkip(Game& g) {
     g.ui.SkipMode = g.ui.SkipMode ? 0 : 1;
     g.ui.AutoMode = 0;
     UpdateMenuState(g, 0x800);
+    FocusMainWindow(g);
 }
 
 void HideWindow(Game& g) {
@@ -253,9 +254,7 @@ void KeySpace(Game& g) {
 }
 
 void KeyW(Game& g) {
-    g.ui.SkipMode = g.ui.SkipMode ? 0 : 1;
-    g.ui.AutoMode = 0;
-    UpdateMenuState(g, 0x800);
+    ToggleSkip(g);
     SetSkipHighlightHover(g, 552, 136);
     if (!g.ui.SkipMode) g.render.Layers[LayerSkipIndicator].flags = 0;
     g.ui.EnterRepeat = 0;
@@ -293,6 +292,10 @@ void ChooseRow(Game& g, int row) {
     }
     auto& strip = g.render.Layers[LayerWindowButtons];
     if (strip.flags != 0) strip.srcX = strip.param == 1 ? 28 : 0;
+}
+
+void FocusMainWindow(Game& g) {
+    if (g.platform.window) g.platform.window->Focus();
 }
 
 int ConfirmBox(Game& g, const char* text, BoxButtons buttons) {
@@ -469,6 +472,7 @@ void RightClick(Game& g) {
             g.ui.SkipMode = 0;
             g.render.Layers[LayerSkipIndicator].flags = 0;
             UpdateMenuState(g, 0x800);
+            FocusMainWindow(g);
         }
         return;
     case ModeWindowHidden:

@@ -14,5 +14,7 @@ int ConfirmBox(Game& g, const char* text, BoxButtons buttons);
 // Lays History[index] out as the shown message and puts its name plate in place.
 void ShowHistoryEntry(Game& g, int index);
 void LeaveBacklog(Game& g);
+// Keyboard focus back to the game window (from the menu bar or a box).
+void FocusMainWindow(Game& g);
 // Starts a LayerScreenFade transition of the given kind at rate 2550.
 void StartScreenTransition(Game& g, int32_t kind);

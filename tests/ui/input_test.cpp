@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -398,6 +399,41 @@ TEST_F(InputTest, AutoAndSkipCommandsOnlyInMessageModes) {
     EXPECT_TRUE(RunCommand(*g, 40046));
     EXPECT_EQ(g->ui.AutoMode, 1);
     EXPECT_EQ(g->ui.SkipMode, 0);
+}
+
+TEST_F(InputTest, SkipAutoHideAndQuitHandTheKeyboardBackToTheGameWindow) {
+    // Each acts from the menu bar or a button; afterwards keys must reach the game again.
+    struct Case {
+        const char* what;
+        int mode;
+        std::function<void(Game&, HeadlessPlatform&)> act;
+    };
+    const Case cases[] = {
+        {"skip button", ModeMessage, [](Game& g, HeadlessPlatform& p) { ClickAt(g, 560, 360); }},
+        {"skip button while typing", ModeMessage,
+         [](Game& g, HeadlessPlatform& p) { g.ui.ClickCounter = 0; ClickAt(g, 560, 360); }},
+        {"skip button over choices", ModeChoice2, [](Game& g, HeadlessPlatform& p) { ClickAt(g, 560, 360); }},
+        {"right click over choices", ModeChoice2,
+         [](Game& g, HeadlessPlatform& p) { g.ui.SkipMode = 1; RightClick(g); }},
+        {"W key", ModeMessage, [](Game& g, HeadlessPlatform& p) {
+             p.input.keys[int(Key::W)] = true;
+             KeyboardPass(g);
+         }},
+        {"hide message", ModeMessage, [](Game& g, HeadlessPlatform& p) { RunCommand(g, 40045); }},
+        {"hide message refused", ModeMenu, [](Game& g, HeadlessPlatform& p) { RunCommand(g, 40045); }},
+        {"auto mode", ModeMessage, [](Game& g, HeadlessPlatform& p) { RunCommand(g, 40046); }},
+        {"auto skip", ModeMessage, [](Game& g, HeadlessPlatform& p) { RunCommand(g, 40068); }},
+        {"quit", ModeMessage, [](Game& g, HeadlessPlatform& p) { RunCommand(g, 40049); }},
+        {"return to title", ModeMessage, [](Game& g, HeadlessPlatform& p) { RunCommand(g, 40048); }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ShowButtons(1);
+        PageComplete(c.mode);
+        const int before = plat->window.focused;
+        c.act(*g, *plat);
+        EXPECT_GT(plat->window.focused, before) << c.what;
+    }
 }
 
 // A game directory of its own, for tests that need archives beside the game.
