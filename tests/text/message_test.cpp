@@ -66,7 +66,9 @@ TEST_F(MessageTest, TypingAtTheFramePaceEndsOnTheFirstUpdateAfterTheLastCell) {
     const uint32_t start = Now();
     while (Typing()) {
         Frame(33);
-        if (Now() - start >= 1200 && Typing()) EXPECT_EQ(Text().rate, 20);
+        if (Now() - start >= 1200 && Typing()) {
+            EXPECT_EQ(Text().rate, 20);
+        }
     }
     EXPECT_GE(Now() - start, 1260u);
     EXPECT_LT(Now() - start, 1260u + 33);
