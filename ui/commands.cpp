@@ -217,7 +217,9 @@ bool HistoryForward(Game& g) {
 bool Help(Game& g) {
     SkipOff(g, false);
     if (g.settings.FullScreen) {
+        // Out of the way of the reader's text viewer; the next focus brings full screen back.
         ApplyDisplayMode(g, 0);
+        if (g.platform.window) g.platform.window->Minimise();
         g.shell.ShellOpenPending = 1;
     }
     auto path = g.platform.fs ? g.platform.fs->Resolve("readme.txt") : std::nullopt;

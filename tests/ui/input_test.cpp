@@ -538,4 +538,23 @@ TEST_F(ArchiveInputTest, MissingBackgroundArchiveIsReportedWithTheRenderThreadFr
     plat->platform.boxes = &plat->boxes;
 }
 
+TEST_F(ArchiveInputTest, HelpInFullScreenMakesWayForTheReadme) {
+    std::ofstream(dir / "readme.txt") << "help";
+    for (int full : {0, 1}) {
+        SCOPED_TRACE(full);
+        plat->window.minimised = false;
+        plat->window.fullScreen = full;
+        plat->shell.opened.clear();
+        g->settings.FullScreen = uint8_t(full);
+        g->shell.ShellOpenPending = 0;
+        EXPECT_TRUE(RunCommand(*g, 40056));
+        ASSERT_EQ(plat->shell.opened.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(plat->shell.opened[0]).filename(), "readme.txt");
+        EXPECT_EQ(plat->window.minimised, full == 1);
+        EXPECT_FALSE(plat->window.fullScreen);
+        EXPECT_EQ(g->shell.ShellOpenPending, full);
+        EXPECT_EQ(g->settings.FullScreen, full);  // restored at the next focus
+    }
+}
+
 }  // namespace
