@@ -286,6 +286,10 @@ bool CreateGlyphFont(Game& g) {
                                    "フォントがありません", BoxButtons::Ok, BoxIcon::Exclamation);
         return false;
     }
+    // A named font that did not work should not go unnoticed just because a default did.
+    if (!problems.empty())
+        std::fprintf(stderr, "advplayer: font not usable:\n%sadvplayer: using %s\n", problems.c_str(),
+                     t.Font->Describe().c_str());
     t.FontAscent = t.Font->Ascent();
     return true;
 }

@@ -117,9 +117,12 @@ TEST_F(GlyphFontTest, UnusableNamedFontFallsBackToTheDefaults) {
     const std::string junk = std::string(ADV_BINARY_DIR) + "/not_a_font.ttf";
     std::ofstream(junk) << "this is not a font";
     setenv("ADV_FONT", junk.c_str(), 1);
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(CreateGlyphFont(g));
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(g.text.Font->Describe().find("IPAGothic"), std::string::npos);
     EXPECT_TRUE(hp.boxes.shown.empty());
+    EXPECT_NE(err.find(junk), std::string::npos) << err;  // the reader learns why their font is not used
 }
 
 TEST_F(GlyphFontTest, NoUsableFontIsReportedAndNothingBreaks) {
