@@ -90,9 +90,9 @@ TEST(SdlAudio, DiskDriverReceivesTheMixOfMusicEffectAndVoice) {
     play(ref.g());
     const auto expected = ref.hp->audio.MixFrames(44100);
 
+    SdlAudioDevice sdl;  // outlives the game that plays on it
     SoundGame live;
     build(live);
-    SdlAudioDevice sdl;
     live.hp->platform.audio = &sdl;
     live.game = std::make_unique<Game>(live.hp->platform);
     ASSERT_TRUE(AudioDevice_Open(live.g())) << SDL_GetError();
