@@ -126,8 +126,16 @@ void ChoiceTimeLimitStep(Game& g) {
     auto& timer = g.script.ChoiceTimer;
     const uint32_t now = g.Now();
     const uint32_t elapsed = now - timer.startTime;
-    if ((timer.state & 1) && int64_t(elapsed) > int64_t(timer.limit)) {
+    if (timer.state & 1) {
         const int mode = g.GameMode;
+        if (!IsChoiceMode(mode)) {
+            // Over the history the time-out waits for the choice to be back on screen, so that
+            // it counts that choice's sections. Any other mode means the choice was left (a
+            // return to the title): its gauge must go, and it must not time out a later choice.
+            if (!(mode == ModeBacklog && IsChoiceMode(g.ui.SavedMode))) timer = {};
+            return;
+        }
+        if (int64_t(elapsed) <= int64_t(timer.limit)) return;
         // The time-out section follows the choices' own sections.
         SkipPastMarks(g, '#', ChoiceRows(mode) + 1);
         g.GameMode = (mode == ModeChoice2B || mode == ModeChoice3B) ? ModeMessageB : ModeMessage;

@@ -389,6 +389,53 @@ TEST_F(InputTest, TimedChoiceTimesOutIntoItsOwnSectionAboutASecondLater) {
     }
 }
 
+TEST_F(InputTest, TimedChoiceWaitsOverTheHistoryAndIsDroppedWhenLeft) {
+    CommandLine timed;
+    timed.ints[3] = 1000;
+    std::strcpy(timed.strings[0], "one");
+    std::strcpy(timed.strings[1], "two");
+    auto rest = [&] {
+        return std::string(g->script.ScenarioBuffer.begin() + g->script.ScriptPosition,
+                           g->script.ScenarioBuffer.end());
+    };
+
+    // Browsing the history past the limit: the choice times out once it is back on screen.
+    SetScenario("#a#b#timeout");
+    g->GameMode = ModeMessage;
+    std::strcpy(g->ui.History[0].text, "page");
+    Cmd_SetSelectPlusPlus(*g, timed);
+    ASSERT_TRUE(RunCommand(*g, 40001));
+    ASSERT_EQ(g->GameMode, ModeBacklog);
+    plat->clock.Advance(5000);
+    ChoiceTimeLimitStep(*g);
+    EXPECT_EQ(g->GameMode, ModeBacklog);
+    EXPECT_EQ(rest(), "#a#b#timeout");
+    ClickAt(*g, 100, 100);  // leave the history
+    ASSERT_EQ(g->GameMode, ModeChoice2);
+    ChoiceTimeLimitStep(*g);
+    EXPECT_EQ(g->GameMode, ModeMessage);
+    EXPECT_EQ(rest(), "timeout");
+
+    // Back to the title from a timed choice: the next choice of the new game is not timed.
+    SetUp();
+    SetScenario("#a#b#timeout");
+    g->GameMode = ModeMessage;
+    Cmd_SetSelectPlusPlus(*g, timed);
+    plat->boxes.QueueAnswer(AnswerYes);
+    ASSERT_TRUE(RunCommand(*g, 40048));
+    ASSERT_EQ(g->GameMode, ModeTransition);
+    ChoiceTimeLimitStep(*g);
+    EXPECT_EQ(g->script.ChoiceTimer.state, 0);
+    g->GameMode = ModeMessage;
+    g->script.ScriptPosition = 0;
+    Cmd_SetSelect(*g, timed);
+    plat->clock.Advance(5000);
+    ChoiceTimeLimitStep(*g);
+    EXPECT_EQ(g->GameMode, ModeChoice2);
+    EXPECT_EQ(g->script.ScriptRun, 0);
+    EXPECT_EQ(rest(), "#a#b#timeout");
+}
+
 TEST_F(InputTest, AutoAndSkipCommandsOnlyInMessageModes) {
     g->GameMode = ModeChoice2;
     EXPECT_FALSE(RunCommand(*g, 40046));
