@@ -67,8 +67,14 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // Overrides replace the inherited variable of the same name.
     std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        std::string var(*e);
+        bool replaced = false;
+        for (const auto& o : env) replaced |= var.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+        if (!replaced) envStore.push_back(var);
+    }
     for (const auto& e : env) envStore.push_back(e);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
@@ -126,7 +132,9 @@ Result PlayHeadless(const std::string& dir, const std::string& game, const std::
     Result r;
     r.frameLimit = frames;
     fs::remove(tracePath);
-    r.exitCode = Run(argv);
+    // The player refuses a second copy of itself through a lock in the runtime folder;
+    // each run gets its own so that tests may run side by side.
+    r.exitCode = Run(argv, {"XDG_RUNTIME_DIR=" + dir});
     ReadTrace(tracePath, r.trace);
     return r;
 }

@@ -35,7 +35,7 @@ TEST(DemoWindow, FirstMessageShowsAndEscapeQuits) {
     std::string disp = ":" + std::to_string(display);
     int xvfb = Spawn({"Xvfb", disp, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
     ASSERT_GT(xvfb, 0);
-    std::vector<std::string> env = {"DISPLAY=" + disp, "SDL_AUDIODRIVER=dummy"};
+    std::vector<std::string> env = {"DISPLAY=" + disp, "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + dir};
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i) {
         up = fs::exists("/tmp/.X11-unix/X" + std::to_string(display));
