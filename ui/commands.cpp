@@ -110,6 +110,13 @@ void BeginReturnFade(Game& g, int32_t kind) {
 }
 
 void CoverBlackOverWhiteMask(Game& g) {
+    // The history keeps the window picture in the buffer about to be covered: put it back first,
+    // or the game after the return would show the history's flat window for good.
+    if (g.ui.BacklogIndex != 0) {
+        auto& sheet = g.render.SystemSheetColour;
+        const auto& saved = g.render.NextBackgroundBuffer;
+        if (!sheet.empty() && saved.size() >= sheet.size()) std::memcpy(sheet.data(), saved.data(), sheet.size());
+    }
     std::memset(g.render.NextBackgroundBuffer.data(), 0, g.render.NextBackgroundBuffer.size());
     std::memset(g.render.MaskBuffer.data(), 255, g.render.MaskBuffer.size());
 }

@@ -16,6 +16,7 @@
 #include "script/commands.h"
 #include "shell/game.h"
 #include "ui/input.h"
+#include "ui/menu_state.h"
 
 namespace {
 
@@ -312,6 +313,26 @@ TEST_F(InputTest, BacklogSavesTheAtlasAndRestoresIt) {
     EXPECT_EQ(g->render.SystemSheetColour[0], 7);
     EXPECT_EQ(g->render.TextColour[0], 30);  // stored blue, green, red
     EXPECT_EQ(g->render.TextColour[2], 10);
+}
+
+TEST_F(InputTest, ReturningFromTheHistoryGivesTheWindowPictureBack) {
+    for (bool replay : {false, true}) {
+        SCOPED_TRACE(replay);
+        SetUp();
+        if (replay) SetReturnLabel(*g, "replay");
+        PageComplete();
+        g->render.Layers[LayerMessageText].flags = 1;
+        std::strcpy(g->ui.History[1].text, "before");
+        std::memset(g->render.SystemSheetColour.data(), 7, g->render.SystemSheetColour.size());
+        ASSERT_TRUE(RunCommand(*g, 40001));
+        ASSERT_EQ(g->render.SystemSheetColour[0], 80);
+        plat->boxes.QueueAnswer(AnswerYes);
+        ASSERT_TRUE(RunCommand(*g, 40048));
+        EXPECT_EQ(g->render.SystemSheetColour[0], 7);
+        EXPECT_EQ(g->render.SystemSheetColour[195839], 7);
+        EXPECT_EQ(g->render.NextBackgroundBuffer[0], 0);  // the cover is black
+        EXPECT_EQ(g->ui.BacklogIndex, 0);
+    }
 }
 
 TEST_F(InputTest, ChoiceCommandsPickTheModeFromTheCurrentOne) {
