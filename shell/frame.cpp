@@ -7,6 +7,7 @@
 #include "movie/movie.h"
 #include "render/animation.h"
 #include "render/render.h"
+#include "script/choice.h"
 #include "script/interpreter.h"
 #include "shell/game.h"
 #include "sound/sound.h"
@@ -52,36 +53,6 @@ void VideoStep(Game& g, uint32_t now) {
     }
 }
 
-// Number of choices shown by a choice mode, 0 for any other mode.
-int ChoiceCount(int mode) {
-    switch (mode) {
-        case ModeChoice2: case ModeChoice3: return mode - 3;
-        case ModeChoice2B: case ModeChoice3B: return mode - 19;
-        default: return 0;
-    }
-}
-
-void ChoiceTimeLimit(Game& g, uint32_t now) {
-    std::lock_guard<std::recursive_mutex> lock(g.StateLock);
-    ChoiceTimerRecord& t = g.script.ChoiceTimer;
-    if ((t.state & 1) && static_cast<int64_t>(now - t.startTime) > static_cast<int64_t>(t.limit)) {
-        const int n = ChoiceCount(g.GameMode);
-        // While the reader looks at the history (or any other mode) the choice is not on screen;
-        // the time-out waits until it is, so the skip counts the right sections.
-        if (n == 0) return;
-        SkipPastMarks(g, '#', n + 1);
-        g.GameMode = (g.GameMode == ModeChoice2 || g.GameMode == ModeChoice3) ? ModeMessage : ModeMessageB;
-        t.state = 2;
-        t.step = 0;
-    } else if (t.state & 2) {
-        t.step = static_cast<int32_t>(((now - t.startTime) / 100) % 10);
-        if (t.step > 8) {
-            t.state = 0;
-            g.script.ScriptRun = 1;
-        }
-    }
-}
-
 void SetPointer(Game& g, bool visible) {
     if (g.platform.input) g.platform.input->SetPointerVisible(visible);
 }
@@ -104,7 +75,7 @@ bool FrameUpdate(Game& g) {
     }
 
     VideoStep(g, g.Now());
-    ChoiceTimeLimit(g, g.Now());
+    ChoiceTimeLimitStep(g);
 
     if (g.ui.SkipMode && (g.GameMode == ModeMessage || g.GameMode == ModeMessageB)) {
         if (g.script.CurrentBlock < 100 || g.settings.SkipReadOnly == 0 ||
