@@ -25,6 +25,7 @@ const char kUsage[] =
     "  --input FILE        headless: input lines by frame number:\n"
     "                        F click X Y | F rclick | F key NAME down|up | F wheel up|down\n"
     "                        F move X Y  | F answer yes|no|ok|cancel (the next box's answer)\n"
+    "                        F menu ID   (a menu-bar command, e.g. 40046 auto mode)\n"
     "  --frames N          headless: stop after N frames (default: when the game quits)\n"
     "  --seed S            headless: seed of the game's random generator (default 0)\n"
     "  --trace FILE        headless: one line per frame and per sound started ('-': stdout)\n"

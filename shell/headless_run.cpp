@@ -17,6 +17,7 @@
 #include "shell/instance_lock.h"
 #include "shell/startup.h"
 #include "shell/window_proc.h"
+#include "ui/input.h"
 
 namespace {
 
@@ -78,6 +79,9 @@ void Apply(Game& g, HeadlessPlatform& hp, const InputAction& a) {
             break;
         case InputAction::Answer:
             hp.boxes.QueueAnswer(a.answer);
+            break;
+        case InputAction::Menu:
+            RunCommand(g, a.command);
             break;
     }
 }
@@ -157,6 +161,9 @@ bool ParseInputScript(const std::string& text, std::vector<InputAction>& out, st
             else if (d == "cancel") a.answer = AnswerCancel;
             else return fail("expected yes, no, ok or cancel");
             a.kind = InputAction::Answer;
+        } else if (verb == "menu") {
+            if (!want(3) || !ParseInt(w[2], 1, 65535, a.command)) return fail("expected \"menu ID\"");
+            a.kind = InputAction::Menu;
         } else {
             return fail("unknown action \"" + w[1] + "\"");
         }

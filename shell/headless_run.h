@@ -11,18 +11,19 @@
 struct HeadlessPlatform;
 
 struct InputAction {
-    enum Kind { Click, RightClick, KeyPress, Wheel, Move, Answer };
+    enum Kind { Click, RightClick, KeyPress, Wheel, Move, Answer, Menu };
     int frame = 0;
     Kind kind = Click;
     int x = 0, y = 0;
     Key key = Key::Return;
     bool down = false;  // KeyPress: down or up; Wheel: false down, true up
     int answer = 0;     // Answer: AnswerYes ...
+    int command = 0;    // Menu: the menu-bar command id
     int line = 0;
 };
 
 // Lines "F click X Y", "F rclick", "F key NAME down|up", "F wheel up|down", "F move X Y",
-// "F answer yes|no|ok|cancel"; blank lines and lines starting with '#' are skipped. On a bad
+// "F answer yes|no|ok|cancel", "F menu ID" (a menu-bar command); blank lines and lines starting with '#' are skipped. On a bad
 // line returns false with `error` naming the line.
 bool ParseInputScript(const std::string& text, std::vector<InputAction>& out, std::string& error);
 // Key names as input scripts spell them ("Return", "PageUp", ...), case-insensitive.

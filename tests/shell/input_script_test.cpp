@@ -15,14 +15,15 @@ TEST(InputScriptTest, ReadsEveryActionInFrameOrder) {
         "7 wheel down\n"
         "1 move 639 479\n"
         "2 rclick\n"
-        "9 answer yes\n9 answer NO\n9 answer ok\n9 answer cancel\n";
+        "9 answer yes\n9 answer NO\n9 answer ok\n9 answer cancel\n"
+        "13 menu 40046\n";
     std::vector<InputAction> a;
     std::string error;
     ASSERT_TRUE(ParseInputScript(text, a, error)) << error;
-    ASSERT_EQ(a.size(), 11u);
+    ASSERT_EQ(a.size(), 12u);
     std::vector<int> frames;
     for (const auto& x : a) frames.push_back(x.frame);
-    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 3, 7, 7, 9, 9, 9, 9, 12}));
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 3, 7, 7, 9, 9, 9, 9, 12, 13}));
 
     EXPECT_EQ(a[0].kind, InputAction::Move);
     EXPECT_EQ(a[0].x, 639);
@@ -40,6 +41,8 @@ TEST(InputScriptTest, ReadsEveryActionInFrameOrder) {
     EXPECT_EQ(a[10].kind, InputAction::Click);
     EXPECT_EQ(a[10].y, -5);
     EXPECT_EQ(a[10].line, 3);
+    EXPECT_EQ(a[11].kind, InputAction::Menu);
+    EXPECT_EQ(a[11].command, 40046);
 }
 
 TEST(InputScriptTest, BadLinesAreNamed) {
@@ -56,6 +59,8 @@ TEST(InputScriptTest, BadLinesAreNamed) {
         {"5 wheel left", "up or down"},
         {"5 answer maybe", "yes, no, ok or cancel"},
         {"5 jump 1 2", "unknown action"},
+        {"5 menu", "menu ID"},
+        {"5 menu auto", "menu ID"},
     };
     for (const auto& c : cases) {
         std::vector<InputAction> a;
