@@ -181,11 +181,15 @@ void SetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
 
     // An output that asks for 32 frames at a time without pause, as an eager sound card would;
     // it notes when the first sample of the voice reaches it.
-    std::atomic<bool> armed{false}, quit{false};
+    std::atomic<bool> armed{false}, quit{false}, idle{true};
     std::atomic<int64_t> heardNs{0};
     std::thread output([&] {
         int16_t out[64];
         while (!quit.load()) {
+            if (idle.load()) {  // out of the way while the baseline runs
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
             hp->audio.Mix(out, 32);
             if (!armed.load()) continue;
             for (int16_t v : out)
@@ -200,12 +204,15 @@ void SetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
     for (auto _ : state) {
         heardNs = 0;
         armed = true;
+        idle = false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
         const auto t0 = Clock::now();
         Cmd_SetCV(*g, setCV);
         while (heardNs.load() == 0) {
         }
         const auto t1 = Clock::time_point(Clock::duration(heardNs.load()));
         Sound_Stop(*g, 1);  // waits for the worker, outside the timed part
+        idle = true;
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(DecodeWithSteps(*ctx, ogg, whole));
         const auto t3 = Clock::now();

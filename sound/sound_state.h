@@ -37,8 +37,7 @@ struct SoundState {
     SoundBufferPtr VoiceBuffer;
 
     // Called whenever Sound_Play starts a sound (also a silent one): its kind, entry and volume
-    // in hundredths of a decibel. The headless trace prints these. Movie lines report 100 + line
-    // as the kind.
+    // in hundredths of a decibel. The headless trace prints these.
     std::function<void(int kind, int entry, int volume)> OnSoundStarted;
 
     // Created on first use; its destructor stops the voice worker.
