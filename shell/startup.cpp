@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -82,7 +83,14 @@ bool InitialiseSystems(Game& g) {
         std::error_code ec;
         std::filesystem::create_directories(g.platform.fs->PathForWrite("data"), ec);
     }
-    if (!AudioDevice_Open(g)) return false;
+    if (!AudioDevice_Open(g)) {
+        // The game cannot start without its sound device; say why instead of vanishing.
+        if (!g.platform.headless)
+            std::fprintf(stderr,
+                         "advplayer: no sound device could be opened (set SDL_AUDIODRIVER=dummy to play "
+                         "without sound)\n");
+        return false;
+    }
     if (!SystemData_Read(g)) SystemData_ApplyDefaults(g);
     // Neither result is examined: without them the game still runs, only shows or writes less.
     StartRenderer(g);
