@@ -24,6 +24,10 @@ Picture FramePic(const uint8_t* p) { return {p, kScreenW, kScreenH, true}; }
 constexpr int kPlaneW = 720;
 constexpr int kPlaneRows = kTextPlaneBytes / (kPlaneW * 3);  // 113 whole rows
 Picture PlanePic(const uint8_t* p) { return {p, kPlaneW, kPlaneRows, false}; }
+// The load menu's slot labels are laid out as a text plane over the whole of MaskBuffer, which
+// holds far more rows than a text plane: 14 labels of 24 rows.
+constexpr int kMaskPlaneRows = kFrameBytes / (kPlaneW * 3);  // 426
+Picture MaskPlanePic(const uint8_t* p) { return {p, kPlaneW, kMaskPlaneRows, false}; }
 
 struct ColourRun {
     const uint8_t* p = nullptr;
@@ -274,7 +278,7 @@ void Composer::LoadMenu() {
         if (m.state & 2) Item(m.x, m.y, int64_t(m.srcX) + m.hlX, m.srcY, m.width, m.height, 255);
     }
     // Slot labels are laid out into MaskBuffer as a text plane, one 24-row line per slot.
-    const Picture labels = PlanePic(r.MaskBuffer.data());
+    const Picture labels = MaskPlanePic(r.MaskBuffer.data());
     const ColourRun labelColour = RunAt(r.SystemSheetColour, 400, 21);
     for (int k = 0; k < 14; ++k) {
         const MenuItemRecord& m = g.ui.MenuItem[k];

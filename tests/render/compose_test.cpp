@@ -306,6 +306,27 @@ TEST_F(Compositor, LoadMenuShowsThePreviewOfTheHoveredSlot) {
     EXPECT_EQ(0, Out(430, 120));
 }
 
+TEST_F(Compositor, LoadMenuDrawsTheLabelOfEverySlot) {
+    // Labels are 24-row lines of MaskBuffer read as a 720-pixel plane; the last slot's label lies
+    // far below the end of a message text plane.
+    Fill(R().MaskBuffer, 0);
+    for (int k = 0; k < 14; ++k) FillPlane(R().MaskBuffer, 0, 24 * k, 240, 21, 255);
+    FillRect(R().SystemSheetColour, 400, 21, 240, 1, 180);
+    L(LayerMenu).flags = 1;
+    g->GameMode = ModeLoadMenu;
+    for (int k = 0; k < 14; ++k) {
+        g->ui.MenuItem[k].x = 8 + 40 * (k % 2);
+        g->ui.MenuItem[k].y = 10 + 30 * k;
+    }
+    Compose();
+    for (int k = 0; k < 14; ++k) {
+        const int x = 8 + 40 * (k % 2), y = 10 + 30 * k;
+        EXPECT_EQ(Masked(0, 180), Out(x, y - 1)) << "label " << k << " top row";
+        EXPECT_EQ(Masked(0, 180), Out(x + 239, y + 19)) << "label " << k << " bottom row";
+        EXPECT_EQ(0, Out(x, y + 20)) << "label " << k << " has 21 rows";
+    }
+}
+
 class Shake : public RenderTest {
 protected:
     void SetUp() override {
