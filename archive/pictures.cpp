@@ -59,9 +59,14 @@ bool LoadBackground(Game& g, uint8_t* target, int entry) {
     if (!r.ok()) return false;
     // No length is stored: read up to the next entry when the index says where that is, and
     // never more than the longest stream a picture can have.
+    // Entries that share one picture share its offset, so the stream runs to the next entry
+    // that starts later, not merely to the next entry.
     uint64_t length = r.where.length;
     odn::IndexListing all = odn::ReadIndex(file, odn::IndexKind::Relative);
-    if (all.ok() && size_t(entry) < all.entries.size()) length = all.entries[size_t(entry)].length;
+    if (all.ok()) {
+        for (const odn::EntryLocation& e : all.entries)
+            if (e.offset > r.where.offset) length = std::min(length, e.offset - r.where.offset);
+    }
     const size_t n = size_t(std::min<uint64_t>(length, odn::MaxRle24Bytes(kScreenPixels)));
     std::vector<uint8_t> stream(n);
     if (!file.Read(r.where.offset, stream.data(), n)) return false;

@@ -162,6 +162,12 @@ TEST_F(GameArchives, BackgroundsAndSpritesDecodeIntoTheBuffers) {
     EXPECT_TRUE(std::equal(p0.begin(), p0.end(), target.begin()));
     EXPECT_FALSE(LoadBackground(*g_, target.data(), 2)) << "the terminator is no entry";
 
+    // Two index entries naming the same picture: the first of them is not an empty entry.
+    Put("data00.odn", Relative({Bytes{}, odn::EncodeRle24(p1.data(), kPixels), odn::EncodeRle24(p0.data(), kPixels)}));
+    std::fill(target.begin(), target.end(), 0);
+    ASSERT_TRUE(LoadBackground(*g_, target.data(), 0));
+    EXPECT_TRUE(std::equal(p1.begin(), p1.end(), target.begin()));
+
     const Bytes s0 = Paired(1), s1 = Paired(2);
     Put("Data01.ODN", Absolute({Sprite(s0, 0x80), Sprite(s1, 0)}));
     Bytes colour(kFrameAlloc, 0), alpha(kFrameAlloc, 0);
