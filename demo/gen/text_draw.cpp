@@ -35,6 +35,8 @@ Face& TheFace() {
         if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char*>(file);
         if (match) FcPatternDestroy(match);
         FcPatternDestroy(pat);
+        // Only the file name is needed from here on; let fontconfig free its caches.
+        FcFini();
     }
     if (path.empty() || FT_New_Face(f.lib, path.c_str(), 0, &f.face) != 0) {
         std::fprintf(stderr, "demo generator: no Japanese font found (install fonts-ipafont-gothic)\n");
