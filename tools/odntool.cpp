@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,45 @@ struct Archive {
     size_t trailing = 0;  // raw frames: bytes after the last whole frame
 };
 
+// The game matches its file names without regard to case, so a creator may well type
+// "data00.odn" for "Data00.odn" or "snd" for "Snd". Each component that does not exist as written
+// takes the spelling of the one entry that matches it in another case; from the first component
+// that matches nothing on, the path stays as written. Packing thus replaces the archive the game
+// reads instead of writing a second file beside it that the game would never open.
+fs::path GameSpelling(const fs::path& p) {
+    std::error_code ec;
+    if (fs::exists(p, ec)) return p;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    fs::path cur;
+    bool matching = true;
+    for (const fs::path& part : p) {
+        if (!matching || part == "." || part == ".." || part == p.root_path() || part.empty()) {
+            cur /= part;
+            continue;
+        }
+        const fs::path exact = cur / part;
+        if (fs::exists(exact, ec)) {
+            cur = exact;
+            continue;
+        }
+        const fs::path dir = cur.empty() ? fs::path(".") : cur;
+        const std::string want = lower(part.string());
+        std::vector<fs::path> found;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            if (lower(it->path().filename().string()) == want) found.push_back(it->path().filename());
+        if (found.size() == 1) {
+            cur /= found[0];
+        } else {
+            matching = false;
+            cur /= part;
+        }
+    }
+    return cur;
+}
+
 Kind ResolveKind(const fs::path& p, const std::optional<Kind>& given) {
     if (given) return *given;
     std::string why;
@@ -102,10 +142,10 @@ std::string EntryName(size_t i, Kind k) {
 // Loads the archive and its index; an index fault is left in `listing` for verify to report.
 Archive Load(const fs::path& p, const std::optional<Kind>& given) {
     Archive a;
-    a.path = p;
-    a.kind = ResolveKind(p, given);
+    a.path = GameSpelling(p);
+    a.kind = ResolveKind(a.path, given);
     std::string err;
-    if (!ReadFile(p, a.file, err)) Fail(err);
+    if (!ReadFile(a.path, a.file, err)) Fail(err);
     if (IsScrambled(a.kind)) odn::DescrambleBytes(a.file.data(), a.file.size());
     if (!HasIndex(a.kind)) {
         for (size_t i = 0; i + odn::kRawFrameBytes <= a.file.size(); i += odn::kRawFrameBytes)
@@ -320,7 +360,8 @@ Bytes PackEntry(Kind k, const fs::path& p, uint32_t& pcmSize) {
     return {};
 }
 
-int Pack(Kind k, const fs::path& source, const fs::path& archive) {
+int Pack(Kind k, const fs::path& source, const fs::path& given) {
+    const fs::path archive = GameSpelling(given);
     std::vector<fs::path> files = SourceFiles(k, source);
     std::vector<Bytes> entries;
     std::vector<odn::SoundEntry> sounds;

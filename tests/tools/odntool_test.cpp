@@ -313,6 +313,37 @@ TEST_F(Odntool, KindFromTheFileNameAndTheVoiceLayout) {
     EXPECT_NE(r.err.find("--kind"), std::string::npos);
 }
 
+// The game finds "Data00.odn" and "Snd" in any case; a creator typing another case must reach
+// the same files, and a pack must replace the archive the game reads, not add one beside it.
+TEST_F(Odntool, ArchiveNamesMatchInAnyCaseAsTheGameDoes) {
+    const fs::path game = dir_ / "game";
+    WriteText(dir_ / "s" / "a.txt", "first");
+    ASSERT_EQ(Run({"pack", "menus", (dir_ / "s").string(), (game / "Data06.odn").string()}).code, 0);
+    const fs::path vo = dir_ / "v";
+    WriteBytes(vo / "0.ogg", Ogg(3000, 1, 0.1f));
+    ASSERT_EQ(Run({"pack", "voices", vo.string(), (game / "Snd" / "data00.odn").string()}).code, 0);
+
+    for (const fs::path& typed : {game / "data06.odn", game / "snd" / "DATA00.odn"}) {
+        RunResult r = Run({"list", typed.string()});
+        EXPECT_EQ(r.code, 0) << typed << ": " << r.err;
+        r = Run({"verify", typed.string()});
+        EXPECT_EQ(r.code, 0) << typed << ": " << r.err;
+    }
+
+    WriteText(dir_ / "s" / "b.txt", "second");
+    ASSERT_EQ(Run({"pack", "menus", (dir_ / "s").string(), (game / "data06.odn").string()}).code, 0);
+    EXPECT_FALSE(fs::exists(game / "data06.odn") && fs::exists(game / "Data06.odn") &&
+                 !fs::equivalent(game / "data06.odn", game / "Data06.odn"))
+        << "a second archive beside the one the game reads";
+    Bytes a = ReadBytes(game / "Data06.odn");
+    odn::DescrambleBytes(a.data(), a.size());
+    EXPECT_EQ(odn::ReadIndex(odn::MemorySource(a), odn::IndexKind::Relative).entries.size(), 2u);
+
+    // A name that matches nothing is written as typed.
+    ASSERT_EQ(Run({"pack", "menus", (dir_ / "s").string(), (game / "New" / "data06.odn").string()}).code, 0);
+    EXPECT_TRUE(fs::exists(game / "New" / "data06.odn"));
+}
+
 TEST_F(Odntool, ListFileFixesTheOrder) {
     const fs::path src = dir_ / "src";
     WriteText(src / "a.txt", "first");
