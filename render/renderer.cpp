@@ -38,9 +38,12 @@ int LockedPass(Game& g) {
     if (g.render.ComposeBuffer.size() >= kFrameBytes) {
         if (g.GameMode == ModeOptionScreen) ComposeOptionScreen(g);
         else ComposeFrame(g);
-        // A box that opened meanwhile keeps the last picture on the window.
+        // A box that opened meanwhile keeps the last picture on the window. The unshown frame is
+        // still cleared: the next pass must compose onto black, not over this one.
         if (g.RenderEnabled.load() != 0)
             Present(g, g.GameMode == ModeVideo && g.render.Layers[LayerMovieWindow].flags != 0);
+        else
+            std::memset(g.render.ComposeBuffer.data(), 0, kFrameBytes);
     }
     const uint32_t t1 = g.Now();
     const int64_t wait = int64_t(t0) - int64_t(t1) + kFramePeriodMs;

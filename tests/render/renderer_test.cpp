@@ -39,6 +39,36 @@ TEST_F(Renderer, PresentsAndClearsOnlyWhileEnabled) {
     EXPECT_EQ(0, R().ComposeBuffer[PixelOffset(320, 240)]) << "cleared after presenting";
 }
 
+// A clock whose first reading stands for a box opening while the frame is being composed.
+class BoxOpensClock : public Clock {
+public:
+    BoxOpensClock(HeadlessClock& c, std::atomic<int32_t>& enabled) : clock(c), flag(enabled) {}
+    uint32_t NowMs() override {
+        if (armed) flag = 0, armed = false;
+        return clock.NowMs();
+    }
+    void SleepMs(uint32_t ms) override { clock.SleepMs(ms); }
+    HeadlessClock& clock;
+    std::atomic<int32_t>& flag;
+    bool armed = true;
+};
+
+TEST_F(Renderer, AFrameComposedAsABoxOpensIsNeitherShownNorKept) {
+    Fill(R().BackgroundBuffer, 100);
+    L(LayerBackground) = {0, 0, 0, 0, 0, 0, 255, 0, 1, 0};
+    BoxOpensClock clock(hp.clock, g->RenderEnabled);
+    hp.platform.clock = &clock;
+    RenderPass(*g);
+    hp.platform.clock = &hp.clock;
+    EXPECT_EQ(0, hp.window.published);
+    // The box closed and the background was hidden meanwhile: the next frame is black.
+    g->RenderEnabled = 1;
+    L(LayerBackground).flags = 0;
+    RenderOnce(*g);
+    EXPECT_EQ(1, hp.window.published);
+    EXPECT_EQ(0, Shown(320, 240));
+}
+
 TEST_F(Renderer, AVideoKeepsItsCornerOfTheWindow) {
     Fill(R().BackgroundBuffer, 100);
     L(LayerBackground) = {0, 0, 0, 0, 0, 0, 255, 0, 1, 0};
