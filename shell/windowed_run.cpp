@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_platform.h"
 #include "shell/game.h"
 #include "shell/instance_lock.h"
@@ -14,6 +15,17 @@ int RunWindowedGame(const std::filesystem::path& gameDir) {
     std::string error;
     const bool display = sp.Init(error);
     auto game = std::make_unique<Game>(sp.platform);
+    // Menu 105: in the band above the picture, or dropped down over it in full screen.
+    MenuBarWidget menuBar(game->ui.MenuBar,
+                          [&sp](int32_t id) { sp.window.PostEvent({WindowEvent::Command, id}); });
+    sp.window.SetOverlay([&] {
+        const bool full = sp.window.FullScreen();
+        menuBar.Draw(!full || game->shell.MenuBarShown, float(kMenuBarHeight));
+    });
+    struct DropOverlay {
+        SdlWindow& w;
+        ~DropOverlay() { w.SetOverlay(nullptr); }
+    } dropOverlay{sp.window};
     InstanceLock lock;  // held until the program ends
     int exitCode = 0;
     if (!StartUp(*game, StartOptions{}, lock, exitCode)) {

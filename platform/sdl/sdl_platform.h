@@ -93,6 +93,7 @@ public:
     void DesktopToPicture(int dx, int dy, int& x, int& y) const;
     void PictureToWindow(int x, int y, int& wx, int& wy) const;
     SDL_Window* Handle() const { return surface_.window; }
+    bool FullScreen() const { return fullScreen_; }
     // Last frame's answer of ImGui: the pointer is over a menu or dialog, not the picture.
     bool OverlayWantsMouse() const { return overlayWantsMouse_; }
 
