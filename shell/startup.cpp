@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "archive/archive.h"
@@ -61,12 +62,18 @@ std::string Cp932ToUtf8(const char* text, size_t maxBytes) {
     return out;
 }
 
-bool InstallationCheck(Game& g) {
+bool InstallationCheck(Game& g) { return InstallationCheck(g, g.platform.fs->OnOpticalDisc()); }
+
+bool InstallationCheck(Game& g, bool onOpticalDisc) {
     const FileSystem& fs = *g.platform.fs;
     int score = 0;
-    for (const char* name : {"install.exe", "install.dat", "uninstalla.dat", "uninstallb.dat", "redist\\dxsetup.exe"})
-        if (fs.Exists(name)) ++score;
-    if (fs.OnOpticalDisc()) score += 5;
+    // Only files that open count: a folder of that name is not the installer's.
+    for (const char* name : {"install.exe", "install.dat", "uninstalla.dat", "uninstallb.dat", "redist\\dxsetup.exe"}) {
+        const auto path = fs.Resolve(name);
+        std::error_code ec;
+        if (path && std::filesystem::is_regular_file(*path, ec) && std::ifstream(*path, std::ios::binary)) ++score;
+    }
+    if (onOpticalDisc) score += 5;
     if (score != 10) return true;
     g.platform.boxes->Show("CD-ROMドライブから起動はできません。", "確認", BoxButtons::Ok, BoxIcon::Exclamation);
     return false;

@@ -25,6 +25,8 @@ bool StartUp(Game& g, const StartOptions& o, InstanceLock& lock, int& exitCode);
 bool InitialiseSystems(Game& g);
 void ShutdownSystems(Game& g);
 bool InstallationCheck(Game& g);
+// The same with the disc test given, as a test cannot put the game on a disc.
+bool InstallationCheck(Game& g, bool onOpticalDisc);
 // The polling loop of the windowed program; returns when QuitRequested is set.
 void RunMainLoop(Game& g);
 // After the loop: frees the scenario and shuts everything down; returns the exit code.

@@ -93,6 +93,37 @@ TEST_F(StartupTest, InstallerFilesAloneDoNotRefuseTheStart) {
     EXPECT_TRUE(hp.boxes.shown.empty());
 }
 
+TEST_F(StartupTest, OnlyTheWholeInstallationDiscRefusesTheStart) {
+    const std::vector<std::string> all = {"install.exe", "install.dat", "uninstalla.dat", "uninstallb.dat",
+                                          "redist/dxsetup.exe"};
+    struct Case { const char* what; std::vector<std::string> files; std::string folder; bool disc; bool allowed; };
+    const Case cases[] = {
+        {"all five on a disc", all, "", true, false},
+        {"four of five on a disc", {all.begin(), all.end() - 1}, "", true, true},
+        {"a folder named like the fifth", {all.begin(), all.end() - 1}, "redist/dxsetup.exe", true, true},
+        {"a disc without them", {}, "", true, true},
+    };
+    for (const Case& c : cases) {
+        TinyGame game({kInit});
+        for (const std::string& f : c.files) {
+            std::filesystem::create_directories((game.dir / f).parent_path());
+            std::ofstream(game.dir / f) << "x";
+        }
+        if (!c.folder.empty()) std::filesystem::create_directories(game.dir / c.folder);
+        HeadlessPlatform hp(game.dir);
+        auto g = std::make_unique<Game>(hp.platform);
+        EXPECT_EQ(InstallationCheck(*g, c.disc), c.allowed) << c.what;
+        if (c.allowed) {
+            EXPECT_TRUE(hp.boxes.shown.empty()) << c.what;
+        } else {
+            ASSERT_EQ(hp.boxes.shown.size(), 1u) << c.what;
+            EXPECT_EQ(hp.boxes.shown[0].text, "CD-ROMドライブから起動はできません。");
+            EXPECT_EQ(hp.boxes.shown[0].caption, "確認");
+            EXPECT_TRUE(hp.boxes.shown[0].owned);
+        }
+    }
+}
+
 const std::string kTraceGame =
     "%SetCount(1,3);\r\n%SetWait(200);\r\n%AddCount(1,2);\r\n%RandCount(2,100);\r\n"
     "%SetMode(11);\r\n";
