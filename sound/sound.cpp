@@ -1,6 +1,8 @@
 // The channels: music, three effect slots and the voice; the music fade.
 #include "sound/sound.h"
 
+#include <algorithm>
+
 #include "shell/game.h"
 #include "sound/audio_device.h"
 #include "sound/ogg_sound.h"
@@ -24,8 +26,11 @@ struct KindArchive {
 
 }  // namespace
 
-int32_t MusicVolumeFor(int level) { return 150 * level - 3000; }
-int32_t VoiceVolumeFor(int level) { return 100 * level - 2000; }
+// Levels come from the settings file; a damaged one plays as the nearest level there is
+// instead of overflowing into some arbitrary volume.
+int32_t ClampedLevel(int32_t level) { return std::clamp<int32_t>(level, 0, 20); }
+int32_t MusicVolumeFor(int level) { return 150 * ClampedLevel(level) - 3000; }
+int32_t VoiceVolumeFor(int level) { return 100 * ClampedLevel(level) - 2000; }
 
 bool AudioDevice_Open(Game& g) {
     if (!g.platform.audio || !g.platform.audio->Open()) return false;
@@ -155,7 +160,7 @@ void Music_UpdateFade(Game& g) {
         Music_Stop(g);
         return;
     }
-    const int32_t level = s.settings.musicLevel;
+    const int32_t level = ClampedLevel(s.settings.musicLevel);
     const int32_t rate = (100 - level) * 100 / f.fadeDuration;
     const int64_t elapsed = int64_t(int32_t(g.Now() - uint32_t(g.ui.AutoWaitStart)));
     const int64_t volume = int64_t(MusicVolumeFor(level)) - elapsed * rate;

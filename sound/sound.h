@@ -26,7 +26,8 @@ void Music_UpdateFade(Game& g);
 void Music_Pause(Game& g);
 void Music_Resume(Game& g);
 
-// Volumes of the levels 0..20, in hundredths of a decibel.
+// Volumes of the levels 0..20, in hundredths of a decibel (levels outside count as 0 or 20).
+int32_t ClampedLevel(int32_t level);
 int32_t MusicVolumeFor(int level);   // also one-shot effects
 int32_t VoiceVolumeFor(int level);   // also the looping effect
 // PanSetting 0 centre, 1 left, anything else right, as a buffer pan.

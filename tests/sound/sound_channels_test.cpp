@@ -1,6 +1,7 @@
 // Music, effect slots and voices as the script and the reader drive them.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <tuple>
 
 #include "script/commands.h"
@@ -130,6 +131,27 @@ TEST_F(ChannelTest, FadesEndWhenTheVolumeReachesMinus8000) {
     }
 }
 
+TEST_F(ChannelTest, FadeWithADamagedLevelRunsAsAtTheNearestLevel) {
+    struct Case { int32_t level; int32_t after1s; uint32_t endsAfter; };
+    const Case cases[] = {
+        {1000000, -2000, 4000},    // as level 20: from 0 at 2 a millisecond
+        {INT32_MIN, -5000, 2500},  // as level 0: from -3000 at 2 a millisecond
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        g().sound.settings.musicLevel = c.level;
+        Cmd_SetBGM(g(), Args(1));
+        Cmd_StopBGM(g(), Args(1));
+        Advance(1000);
+        Music_UpdateFade(g());
+        ASSERT_TRUE(g().sound.MusicBuffer);
+        EXPECT_EQ(g().sound.MusicBuffer->Volume(), c.after1s);
+        Advance(c.endsAfter - 1000);
+        Music_UpdateFade(g());
+        EXPECT_FALSE(g().sound.MusicBuffer);
+    }
+}
+
 TEST_F(ChannelTest, FadeVolumeAboveZeroIsRefused) {
     Cmd_SetBGM(g(), Args(1));
     Cmd_StopBGM(g(), Args(1));
@@ -210,6 +232,12 @@ TEST_F(ChannelTest, LevelsBecomeVolumes) {
         {"looping effect 0", 10, 0, 10, [](Game& g) { Sound_Play(g, 5, 1); }, -2000},
         {"voice 0", 10, 10, 0, [](Game& g) { Sound_Play(g, 2, 1); }, -2000},
         {"voice 20", 10, 10, 20, [](Game& g) { Sound_Play(g, 7, 1); }, 0},
+        // Levels from a damaged settings file play as the nearest level, never wrap around.
+        {"music above 20", INT32_MAX, 10, 10, [](Game& g) { Sound_Play(g, 0, 1); }, 0},
+        {"music below 0", INT32_MIN, 10, 10, [](Game& g) { Sound_Play(g, 0, 1); }, -3000},
+        {"effect above 20", 10, 21, 10, [](Game& g) { Sound_Play(g, 1, 1); }, 0},
+        {"looping effect below 0", 10, -1, 10, [](Game& g) { Sound_Play(g, 5, 1); }, -2000},
+        {"voice above 20", 10, 10, INT32_MAX, [](Game& g) { Sound_Play(g, 6, 1); }, 0},
     };
     for (const auto& c : cases) {
         auto& s = g().sound.settings;
