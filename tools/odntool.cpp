@@ -37,7 +37,9 @@ const char kHelp[] =
     "  odntool pack KIND SOURCE ARCHIVE\n"
     "      builds ARCHIVE (and its folder) from SOURCE, which is either a folder, whose files with\n"
     "      the kind's extension are packed in name order, or a list file naming one file a line,\n"
-    "      relative to the list file (blank lines and lines starting with '#' are skipped)\n"
+    "      relative to the list file (blank lines and lines starting with '#' are skipped).\n"
+    "      In a folder whose files are all named by numbers (0000.txt ...), the number is the\n"
+    "      entry; missing numbers are packed empty (scripts, music, effects) or refused\n"
     "  odntool verify ARCHIVE [--kind KIND]\n"
     "      checks the index against the file and decodes every entry; names the first fault\n"
     "\n"
@@ -256,6 +258,44 @@ bool EntryToFile(const Archive& a, size_t i, const fs::path& out, bool write, st
 
 // ---------------------------------------------------------------- packing
 
+// Scripts and sounds are called by their entry number, so when every file of a folder is named
+// by a number ("0100.txt") that number is its entry, not its place in the listing: a new block
+// "0150.txt" must not quietly become entry 120. Numbers nobody uses become empty entries where the
+// game can live with them (script blocks, raw sounds); pictures and voices cannot be empty.
+std::vector<fs::path> NumberedPlaces(Kind k, const fs::path& source, const std::vector<fs::path>& files) {
+    constexpr size_t kMaxNumber = 99999;
+    std::vector<size_t> numbers;
+    for (const fs::path& f : files) {
+        const std::string stem = f.stem().string();
+        if (stem.empty() || stem.size() > 5 || stem.find_first_not_of("0123456789") != std::string::npos)
+            return files;  // not numbered: name order
+        numbers.push_back(size_t(std::stoul(stem)));
+    }
+    if (files.empty()) return files;
+    const size_t last = *std::max_element(numbers.begin(), numbers.end());
+    if (last > kMaxNumber) return files;
+    std::vector<fs::path> placed(last + 1);
+    for (size_t i = 0; i < files.size(); ++i) {
+        fs::path& slot = placed[numbers[i]];
+        if (!slot.empty())
+            Fail(source.string() + ": " + slot.filename().string() + " and " + files[i].filename().string() +
+                 " both name entry " + std::to_string(numbers[i]));
+        slot = files[i];
+    }
+    const bool emptyAllowed = k == Kind::Scenario || k == Kind::Menus || k == Kind::Music || k == Kind::Effects;
+    size_t gaps = 0;
+    for (size_t n = 0; n < placed.size(); ++n) {
+        if (!placed[n].empty()) continue;
+        if (!emptyAllowed)
+            Fail(source.string() + ": no file for entry " + std::to_string(n) + " (files are named by entry number; " +
+                 Info(k).name + " entries cannot be empty)");
+        ++gaps;
+    }
+    if (gaps)
+        std::fprintf(stderr, "odntool: %s: %zu entries without a file are packed empty\n", source.string().c_str(), gaps);
+    return placed;
+}
+
 std::vector<fs::path> SourceFiles(Kind k, const fs::path& source) {
     std::error_code ec;
     std::vector<fs::path> files;
@@ -270,7 +310,7 @@ std::vector<fs::path> SourceFiles(Kind k, const fs::path& source) {
         if (ec) Fail(source.string() + ": cannot read folder: " + ec.message());
         std::sort(files.begin(), files.end(),
                   [](const fs::path& x, const fs::path& y) { return x.filename().string() < y.filename().string(); });
-        return files;
+        return NumberedPlaces(k, source, files);
     }
     Bytes list;
     std::string err;
@@ -311,6 +351,7 @@ Bytes ReadPicture(const fs::path& p, bool wantAlpha, Bytes& alpha) {
 }
 
 Bytes PackEntry(Kind k, const fs::path& p, uint32_t& pcmSize) {
+    if (p.empty()) return {};  // a number without a file
     Bytes alpha;
     std::string err;
     switch (k) {

@@ -344,6 +344,43 @@ TEST_F(Odntool, ArchiveNamesMatchInAnyCaseAsTheGameDoes) {
     EXPECT_TRUE(fs::exists(game / "New" / "data06.odn"));
 }
 
+// Scripts jump to blocks by number: a folder of numbered files keeps those numbers.
+TEST_F(Odntool, NumberedFilesKeepTheirEntryNumbers) {
+    const fs::path sc = dir_ / "scen";
+    WriteText(sc / "0000.txt", "first");
+    WriteText(sc / "0003.txt", "third");
+    WriteText(sc / "10.txt", "tenth");
+    const fs::path out = dir_ / "data02.odn";
+    RunResult r = Run({"pack", "scenario", sc.string(), out.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("8 entries without a file"), std::string::npos) << r.err;
+    Bytes a = ReadBytes(out);
+    odn::DescrambleBytes(a.data(), a.size());
+    odn::IndexListing l = odn::ReadIndex(odn::MemorySource(a), odn::IndexKind::Relative);
+    ASSERT_EQ(l.entries.size(), 11u);
+    auto text = [&](size_t i) {
+        return std::string(a.begin() + long(l.entries[i].offset), a.begin() + long(l.entries[i].offset + l.entries[i].length));
+    };
+    EXPECT_EQ(text(0), "first");
+    EXPECT_EQ(text(1), "");
+    EXPECT_EQ(text(3), "third");
+    EXPECT_EQ(text(10), "tenth");
+    EXPECT_EQ(Run({"verify", out.string()}).code, 0);
+
+    // Two files for one number, or a picture missing from the numbering, are refused.
+    WriteText(sc / "003.txt", "again");
+    r = Run({"pack", "scenario", sc.string(), out.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("both name entry 3"), std::string::npos) << r.err;
+    const fs::path bg = dir_ / "bg";
+    for (const char* name : {"0000.png", "0002.png"})
+        Picture(bg / name, 3, [](int x, int, uint8_t* p) { p[0] = p[1] = p[2] = uint8_t(x); });
+    r = Run({"pack", "backgrounds", bg.string(), (dir_ / "Data00.odn").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("no file for entry 1"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "Data00.odn"));
+}
+
 TEST_F(Odntool, ListFileFixesTheOrder) {
     const fs::path src = dir_ / "src";
     WriteText(src / "a.txt", "first");
