@@ -122,6 +122,34 @@ TEST_F(FrameTest, AutoModeClicksOnlyOnceTheWaitIsOver) {
     }
 }
 
+TEST_F(FrameTest, SkipModeClicksThroughReadMessagesOrEverythingWhenAskedTo) {
+    struct Case { int mode; int block; int readOnly; bool read; bool fires; };
+    const Case cases[] = {
+        {ModeMessage, 5, 1, false, true},      // before the scenario's numbered blocks
+        {ModeMessage, 100, 0, false, true},    // skipping unread text as well
+        {ModeMessageB, 100, 1, true, true},
+        {ModeMessage, 100, 1, false, false},   // unread text stops the skip
+        {ModeMessage, 355, 1, true, true},     // the last block with read marks
+        {ModeMessage, 356, 1, false, false},   // no marks kept there
+        {ModeMessage, 120, 2, true, false},    // neither setting
+        {ModeBacklog, 100, 0, false, false},   // not while reading the history
+    };
+    for (const Case& c : cases) {
+        std::memset(g().ui.ReadFlags, 0, sizeof g().ui.ReadFlags);
+        g().GameMode = c.mode;
+        g().ui.SkipMode = 1;
+        g().ui.AutoMode = 0;
+        g().settings.SkipReadOnly = uint8_t(c.readOnly);
+        g().script.CurrentBlock = c.block;
+        g().script.MessageNumber = 7;
+        if (c.read) g().ui.ReadFlags[c.block - 100][7] = 1;
+        g().ui.ClickCounter = 2;  // the click shows as one click fewer awaited
+        FrameUpdate(g());
+        EXPECT_EQ(g().ui.ClickCounter, c.fires ? 1 : 2)
+            << "mode " << c.mode << " block " << c.block << " read-only " << c.readOnly << " read " << c.read;
+    }
+}
+
 TEST_F(FrameTest, ChoiceTimeOutSkipsToItsSectionAndRunsAboutASecondLater) {
     struct Case { int mode; int back; };
     for (const Case c : {Case{ModeChoice2, ModeMessage}, Case{ModeChoice3B, ModeMessageB}}) {
