@@ -416,6 +416,18 @@ TEST_F(Effects, CrossFadeThenClickLeavesTheScriptWaiting) {
     EXPECT_EQ(0, g->script.ScriptRun);
 }
 
+TEST_F(Effects, TextFadeOutRunsAtTheRateKeptInParam) {
+    // rate holds the typed cell count while the text shows; the fade's own rate is in param.
+    Start(LayerMessageText, {0, 0, 1, 0, 0, 40, 255, 2800, 0x20000000, 40});
+    hp.clock.Advance(100);
+    EXPECT_EQ(1, UpdateEffect(*g));
+    EXPECT_EQ(255 - 27, L(LayerMessageText).level);
+    EXPECT_EQ(915, RunUntilDone());
+    EXPECT_EQ(0, L(LayerMessageText).flags);
+    EXPECT_EQ(0, L(LayerMessageText).level);
+    EXPECT_EQ(1, g->script.ScriptRun);
+}
+
 TEST_F(Effects, BothCharactersFadeOutTogether) {
     L(LayerCharacter0) = {0, 0, 0, 0, 0, 0, 255, 0, 1, 0};
     L(LayerCharacter1) = {0, 0, 0, 0, 0, 0, 255, 0, 0x200, 4500};
