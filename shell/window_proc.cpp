@@ -28,6 +28,9 @@ void OnActivate(Game& g, bool active) {
         g.shell.RunState = 1;
         g.shell.ResumePending = 0;
     } else if (active) {
+        // The desktop decorates a window only once it is shown, so the caption's height is
+        // known for sure from the first activation on.
+        if (g.platform.window) g.shell.CaptionMenuHeight = g.platform.window->CaptionMenuHeight();
         if (g.RenderEnabled == 0) g.RenderEnabled = 1;
         // Not a blocking wait: the window keeps redrawing, and a new deactivation cancels it.
         g.shell.ResumePending = 1;

@@ -75,12 +75,14 @@ public:
     void SetTitle(const std::string& t) override { title = t; }
     void Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int keepH) override;
     bool SetFullScreen(bool on) override { fullScreen = on; return true; }
+    int CaptionMenuHeight() const override { return captionMenuHeight; }
 
     std::string title;
     bool created = false, shown = false, minimised = false;
     int focused = 0;
     std::deque<WindowEvent> events;
     bool fullScreen = false;
+    int captionMenuHeight = 0;
     int published = 0;
     std::vector<uint8_t> picture;  // last published, bottom-up BGR
     std::mutex mutex;

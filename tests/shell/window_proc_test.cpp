@@ -51,6 +51,21 @@ TEST_F(WindowProcTest, DeactivationPausesAndReactivationResumes350msLater) {
     EXPECT_FALSE(TickAllowed(g()));
 }
 
+TEST_F(WindowProcTest, CaptionHeightIsTakenAgainOnceTheWindowIsActive) {
+    // Created hidden, the window has no caption yet; the pointer over the caption that appears
+    // later must still count as over the window.
+    OnWindowCreated(g());
+    EXPECT_EQ(g().shell.CaptionMenuHeight, 0);
+    hp.window.captionMenuHeight = 45;
+    Send(WindowEvent::Activate);
+    EXPECT_EQ(g().shell.CaptionMenuHeight, 45);
+    hp.input.pointerX = 100;
+    hp.input.pointerY = -40;
+    g().shell.PointerInside = 0;
+    FrameTick(g());
+    EXPECT_EQ(g().shell.PointerInside, 1);
+}
+
 TEST_F(WindowProcTest, FullScreenNeverPauses) {
     g().settings.FullScreen = 1;
     Send(WindowEvent::Deactivate);
