@@ -157,6 +157,16 @@ Archive Load(const fs::path& p, const std::optional<Kind>& given) {
     }
     a.listing = odn::ReadIndex(odn::MemorySource(a.file), IndexKindOf(a.kind));
     a.entries = a.listing.entries;
+    if (a.kind == Kind::Backgrounds) {
+        // A picture has no length of its own; entries sharing one offset share its picture, as
+        // the game decodes them, so each runs to the next entry that starts later.
+        for (odn::EntryLocation& e : a.entries) {
+            uint64_t end = a.file.size();
+            for (const odn::EntryLocation& o : a.listing.entries)
+                if (o.offset > e.offset) end = std::min<uint64_t>(end, o.offset);
+            e.length = end - e.offset;
+        }
+    }
     return a;
 }
 

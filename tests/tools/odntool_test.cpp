@@ -381,6 +381,24 @@ TEST_F(Odntool, NumberedFilesKeepTheirEntryNumbers) {
     EXPECT_FALSE(fs::exists(dir_ / "Data00.odn"));
 }
 
+// Two index entries naming one picture, as the game reads them: both are that picture.
+TEST_F(Odntool, BackgroundEntriesSharingAPictureVerifyAndExtract) {
+    const fs::path src = dir_ / "bg";
+    Picture(src / "a.png", 3, [](int x, int y, uint8_t* p) { p[0] = uint8_t(x); p[1] = uint8_t(y); p[2] = 9; });
+    const fs::path archive = dir_ / "Data00.odn";
+    ASSERT_EQ(Run({"pack", "backgrounds", src.string(), archive.string()}).code, 0);
+    Bytes a = ReadBytes(archive);
+    // Insert a second index entry with the same offset before the terminator.
+    Bytes alias(a.begin(), a.begin() + 16);
+    a.insert(a.begin(), alias.begin(), alias.end());
+    WriteBytes(archive, a);
+    RunResult r = Run({"verify", archive.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = Run({"extract", archive.string(), (dir_ / "out").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir_ / "out" / "0000.png"), ReadBytes(dir_ / "out" / "0001.png"));
+}
+
 TEST_F(Odntool, ListFileFixesTheOrder) {
     const fs::path src = dir_ / "src";
     WriteText(src / "a.txt", "first");
