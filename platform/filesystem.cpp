@@ -78,7 +78,9 @@ fs::path FileSystem::PathForWrite(const std::string& gamePath) const {
 
 bool FileSystem::ReadAll(const std::string& gamePath, std::vector<uint8_t>& out) const {
     auto p = Resolve(gamePath);
-    if (!p) return false;
+    std::error_code ec;
+    // A folder of that name opens as a stream on this system but is no file.
+    if (!p || !fs::is_regular_file(*p, ec)) return false;
     std::ifstream in(*p, std::ios::binary);
     if (!in) return false;
     in.seekg(0, std::ios::end);

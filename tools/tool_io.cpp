@@ -16,6 +16,11 @@ namespace fs = std::filesystem;
 namespace tool {
 
 bool ReadFile(const fs::path& p, Bytes& out, std::string& error) {
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) {
+        error = p.string() + ": is a folder, not a file";
+        return false;
+    }
     std::ifstream in(p, std::ios::binary);
     if (!in) {
         error = p.string() + ": cannot open: " + std::strerror(errno);

@@ -1,5 +1,7 @@
 #include "archive/format/index.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,6 +21,12 @@ bool FileSource::Open(const std::string& path) {
     Close();
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return false;
+    // A folder opens for reading here, but has no bytes to give.
+    struct stat st {};
+    if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Close();
+        return false;
+    }
     if (fseeko(file_, 0, SEEK_END) != 0) { Close(); return false; }
     off_t end = ftello(file_);
     if (end < 0) { Close(); return false; }

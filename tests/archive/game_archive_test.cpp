@@ -151,6 +151,26 @@ TEST_F(GameArchives, MissingScenarioQuitsWithAnUnownedBox) {
     EXPECT_FALSE(Boxes()[0].owned);
 }
 
+// A folder under an archive's name is no archive: the game says the file is missing.
+TEST_F(GameArchives, FoldersNamedLikeArchivesCountAsMissing) {
+    for (const char* name : {"data02.odn", "Data00.odn", "data01.odn", "data05.odn", "data06.odn", "Snd/data00.odn"})
+        fs::create_directories(dir_ / name);
+    EXPECT_FALSE(LoadScenario(*g_));
+    Bytes target(kFrameAlloc, 0xee), alpha(kFrameAlloc, 0xee);
+    EXPECT_FALSE(LoadBackground(*g_, target.data(), 0));
+    EXPECT_FALSE(LoadSprite(*g_, 0, target.data(), alpha.data(), 640, 480));
+    EXPECT_FALSE(LoadRawFrame(*g_, 0, target.data()));
+    Bytes data;
+    EXPECT_FALSE(ReadMenuScriptArchive(*g_, data));
+    EXPECT_FALSE(ReadArchiveEntry(*g_, ArchiveId::Snd00, 0, 0, data));
+    EXPECT_EQ(target[0], 0xee);
+    std::vector<std::string> texts;
+    for (const ShownBox& b : Boxes()) texts.push_back(b.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"エラーコード[0x18579502]", "エラーコード[0x18568700]",
+                                               "エラーコード[0x18569501]", "エラーコード[0x18947805]",
+                                               "エラーコード[0x17854606]", "エラーコード[0x18525410]"}));
+}
+
 TEST_F(GameArchives, BackgroundsAndSpritesDecodeIntoTheBuffers) {
     const Bytes p0 = Pattern(1), p1 = Pattern(2);
     Put("data00.odn", Relative({odn::EncodeRle24(p0.data(), kPixels), odn::EncodeRle24(p1.data(), kPixels)}));

@@ -399,6 +399,15 @@ TEST_F(Odntool, BackgroundEntriesSharingAPictureVerifyAndExtract) {
     EXPECT_EQ(ReadBytes(dir_ / "out" / "0000.png"), ReadBytes(dir_ / "out" / "0001.png"));
 }
 
+TEST_F(Odntool, AFolderUnderAnArchiveNameIsRefused) {
+    fs::create_directories(dir_ / "data02.odn");
+    for (const char* cmd : {"list", "verify"}) {
+        RunResult r = Run({cmd, (dir_ / "data02.odn").string()});
+        EXPECT_EQ(r.code, 1) << cmd;
+        EXPECT_NE(r.err.find("is a folder"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Odntool, ListFileFixesTheOrder) {
     const fs::path src = dir_ / "src";
     WriteText(src / "a.txt", "first");
