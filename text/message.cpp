@@ -234,6 +234,10 @@ void MessageTypingStep(Game& g) {
     }
     L.rate = int32_t(typed);
 
+    // A wait point before the first cell has nothing to hold back, but left in place it would
+    // keep every later one from being reached.
+    while (L.param >= 0 && L.param < t.WaitPointCount && L.param < kWaitPointSlots && t.WaitPoints[L.param] == 0)
+        ++L.param;
     if (L.param >= 0 && L.param < kWaitPointSlots) {
         const int32_t w = t.WaitPoints[L.param];
         if (w > 0 && w <= typed) {

@@ -164,6 +164,18 @@ TEST_F(MessageTest, AWaitPointAtTheFirstCellIsNotHonoured) {
     while (Typing()) Frame(33);
     EXPECT_EQ(g.ui.ClickCounter, 0);
     EXPECT_EQ(g.script.ScriptRun, 1);
+
+    // ...and does not keep the wait points after it from stopping the typing.
+    g.script.ScriptRun = 1;
+    ShowMessage(g, 255, 255, 255, ("/w" + Cells(3) + "/w" + Cells(3)).c_str());
+    while (Typing()) Frame(33);
+    EXPECT_EQ(Text().rate, 3);
+    EXPECT_EQ(g.ui.ClickCounter, 1);
+    EXPECT_EQ(g.GameMode, ModeTransition);
+    ResumeMessageTyping(g);
+    while (Typing()) Frame(33);
+    EXPECT_EQ(Text().rate, 6);
+    EXPECT_EQ(g.script.ScriptRun, 1);
 }
 
 TEST_F(MessageTest, EarlyLineBreakJumpsTheCountOnce) {
