@@ -183,12 +183,28 @@ int RunHeadless(HeadlessPlatform& hp, const HeadlessOptions& o, std::ostream* tr
     so.headless = true;
     so.seedGiven = true;  // repeatable unless asked otherwise
     so.seed = o.seedGiven ? o.seed : 0;
+    // Nobody sees the boxes of a headless run, so each is told on stderr with the answer it took:
+    // a missing archive must not end a run without a word.
+    size_t boxesTold = 0;
+    auto tellBoxes = [&](int64_t frame) {
+        for (; boxesTold < hp.boxes.shown.size(); ++boxesTold) {
+            const ShownBox& b = hp.boxes.shown[boxesTold];
+            const char* answer = b.answer == AnswerYes ? "yes" : b.answer == AnswerNo ? "no"
+                               : b.answer == AnswerOk ? "ok" : "cancel";
+            std::fprintf(stderr, "advplayer: frame %lld: box \"%s\": %s (answered %s)\n",
+                         static_cast<long long>(frame), b.caption.c_str(), b.text.c_str(), answer);
+        }
+    };
     InstanceLock unused;
     int exitCode = 0;
-    if (!StartUp(g, so, unused, exitCode)) return exitCode;
+    const bool started = StartUp(g, so, unused, exitCode);
+    tellBoxes(0);
+    if (!started) return exitCode;
 
     size_t next = 0;
+    int64_t lastFrame = 0;
     for (int64_t frame = 1; o.frames < 0 || frame <= o.frames; ++frame) {
+        lastFrame = frame;
         const uint32_t frameStart = hp.clock.NowMs();
         while (next < o.input.size() && o.input[next].frame < frame) ++next;
         while (next < o.input.size() && o.input[next].frame == frame) Apply(g, hp, o.input[next++]);
@@ -208,10 +224,13 @@ int RunHeadless(HeadlessPlatform& hp, const HeadlessOptions& o, std::ostream* tr
         }
         if (!o.dumpDir.empty() && std::find(o.dumpAt.begin(), o.dumpAt.end(), frame) != o.dumpAt.end())
             DumpPicture(hp, o.dumpDir, static_cast<int>(frame));
+        tellBoxes(frame);
         if (g.QuitRequested) break;
     }
     if (trace) trace->flush();
-    return FinishRun(g);
+    const int code = FinishRun(g);
+    tellBoxes(lastFrame);
+    return code;
 }
 
 namespace {

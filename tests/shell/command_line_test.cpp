@@ -80,7 +80,11 @@ TEST_F(CommandLineTest, HeadlessRunPrintsTheTraceAndRepeats) {
 
 TEST_F(CommandLineTest, ExitCodesOfTheProgramItself) {
     TinyGame empty({}, false);
-    EXPECT_EQ(RunProgram("--headless --frames 3 " + empty.dir.string()).code, 1);
+    const auto missing = RunProgram("--headless --frames 3 " + empty.dir.string());
+    EXPECT_EQ(missing.code, 1);
+    // Nobody sees a headless run's boxes: the missing archive is told on stderr.
+    EXPECT_NE(missing.out.find("ファイルが存在しません。"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.out.find("エラーコード[0x18579502]"), std::string::npos) << missing.out;
 
     TinyGame game({"%SetInitialize(\"CmdGame2\",\"a\",\"b\",\"c\");%SetMode(11);"});
     const auto input = game.dir / "input.txt";
