@@ -96,7 +96,8 @@ bool ParseWav(const Bytes& file, Bytes& pcm, std::string& error) {
     uint16_t tag = 0, channels = 0, bits = 0;
     uint32_t rate = 0;
     size_t at = 12;
-    while (file.size() - at >= 8) {
+    // `at` may pass the end by the pad byte of a last odd-sized chunk.
+    while (at <= file.size() && file.size() - at >= 8) {
         const uint32_t len = odn::ReadLe32(&file[at + 4]);
         const size_t body = at + 8;
         const size_t avail = file.size() - body;

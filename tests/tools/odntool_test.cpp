@@ -434,6 +434,13 @@ TEST_F(Odntool, RefusesSourcesTheGameCannotUse) {
         {"48 kHz", "music", [](const fs::path& d) { WriteBytes(d / "a.wav", Wav(48000, 1, {1, 2})); }, "44.1 kHz"},
         {"stereo", "effects", [](const fs::path& d) { WriteBytes(d / "a.wav", Wav(44100, 2, {1, 2})); }, "2 channel"},
         {"not a WAV", "music", [](const fs::path& d) { WriteText(d / "a.wav", "hello"); }, "not a WAV"},
+        // An odd-sized last chunk whose pad byte is missing: the walk must stop at the end.
+        {"unpadded last chunk", "effects",
+         [](const fs::path& d) {
+             const char raw[] = "RIFF\x0f\0\0\0WAVELIST\x03\0\0\0abc";
+             WriteBytes(d / "a.wav", Bytes(raw, raw + sizeof raw - 1));
+         },
+         "no format"},
         {"small picture", "backgrounds",
          [](const fs::path& d) { Bytes px(4 * 4 * 3); ASSERT_TRUE(odn::WritePng((d / "a.png").string(), 4, 4, 3, px.data())); },
          "640x480"},
