@@ -56,14 +56,17 @@ void CopyGlyph(const GlyphBitmap& glyph, uint8_t* plane, int x0, int y0) {
         // The last row of the plane is only partly there.
         const int rowPixels = int(std::min<size_t>(kPlaneWidth, (kTextPlaneBytes - rowStart) / 3));
         const int end = std::min(xEnd, rowPixels - x0);
+        if (end <= xBegin) continue;
         const uint8_t* src = glyph.bits.data() + size_t(y) * glyph.pitch;
-        uint8_t* dst = plane + rowStart + size_t(x0) * 3;
-        for (int x = xBegin; x < end; ++x) {
+        // A glyph may start left of the plane (x0 < 0); the row pointer starts at the first
+        // pixel kept, never before the plane.
+        uint8_t* dst = plane + rowStart + size_t(x0 + xBegin) * 3;
+        for (int x = xBegin; x < end; ++x, dst += 3) {
             // Zero levels keep what is there; written without a branch, as glyph edges make
             // one unpredictable.
             const uint8_t v = src[x];
-            const uint8_t c = v ? kCoverage[v] : dst[x * 3];
-            dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = c;
+            const uint8_t c = v ? kCoverage[v] : dst[0];
+            dst[0] = dst[1] = dst[2] = c;
         }
     }
 }
