@@ -495,7 +495,7 @@ TEST_F(Odntool, VerifyNamesTheFirstFault) {
         {"data past the index end", "music",
          [&] { Bytes a; odn::BuildAbsoluteArchive({Bytes(4)}, a); a.push_back(0); a.push_back(0); return a; }, "ends the data"},
         {"offset past the end", "effects",
-         [&] { Bytes a; odn::BuildAbsoluteArchive({Bytes(4)}, a); a.resize(a.size() - 2); return a; }, "outside the file"},
+         [&] { Bytes a; odn::BuildAbsoluteArchive({Bytes(4)}, a); a.erase(a.end() - 2, a.end()); return a; }, "outside the file"},
         {"declared size wrong", "voices",
          [&] { Bytes a; odn::BuildSoundArchive({{ogg, 1234}}, a); return a; }, "declared PCM size 1234"},
         {"frame cut short", "frames", [&] { return Bytes(odn::kRawFrameBytes + 5); }, "5 bytes after"},
