@@ -39,7 +39,8 @@ const char kHelp[] =
     "      the kind's extension are packed in name order, or a list file naming one file a line,\n"
     "      relative to the list file (blank lines and lines starting with '#' are skipped).\n"
     "      In a folder whose files are all named by numbers (0000.txt ...), the number is the\n"
-    "      entry; missing numbers are packed empty (scripts, music, effects) or refused\n"
+    "      entry; missing numbers are packed empty (scripts, music, effects) or refused, and\n"
+    "      a file without a number among them is refused\n"
     "  odntool verify ARCHIVE [--kind KIND]\n"
     "      checks the index against the file and decodes every entry; names the first fault\n"
     "\n"
@@ -275,13 +276,19 @@ bool EntryToFile(const Archive& a, size_t i, const fs::path& out, bool write, st
 std::vector<fs::path> NumberedPlaces(Kind k, const fs::path& source, const std::vector<fs::path>& files) {
     constexpr size_t kMaxNumber = 99999;
     std::vector<size_t> numbers;
+    const fs::path* unnumbered = nullptr;
     for (const fs::path& f : files) {
         const std::string stem = f.stem().string();
         if (stem.empty() || stem.size() > 5 || stem.find_first_not_of("0123456789") != std::string::npos)
-            return files;  // not numbered: name order
-        numbers.push_back(size_t(std::stoul(stem)));
+            unnumbered = &f;
+        else
+            numbers.push_back(size_t(std::stoul(stem)));
     }
-    if (files.empty()) return files;
+    if (numbers.empty()) return files;  // not numbered: name order
+    // A stray "0100 copy.txt" among numbered files would move every entry after it.
+    if (unnumbered)
+        Fail(source.string() + ": " + unnumbered->filename().string() +
+             " is not named by an entry number as the other files are; rename or remove it, or give a list file");
     const size_t last = *std::max_element(numbers.begin(), numbers.end());
     if (last > kMaxNumber) return files;
     std::vector<fs::path> placed(last + 1);

@@ -367,7 +367,13 @@ TEST_F(Odntool, NumberedFilesKeepTheirEntryNumbers) {
     EXPECT_EQ(text(10), "tenth");
     EXPECT_EQ(Run({"verify", out.string()}).code, 0);
 
-    // Two files for one number, or a picture missing from the numbering, are refused.
+    // Two files for one number, a stray unnumbered copy, or a picture missing from the numbering
+    // are refused.
+    WriteText(sc / "0003 copy.txt", "draft");
+    r = Run({"pack", "scenario", sc.string(), out.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("0003 copy.txt is not named by an entry number"), std::string::npos) << r.err;
+    fs::remove(sc / "0003 copy.txt");
     WriteText(sc / "003.txt", "again");
     r = Run({"pack", "scenario", sc.string(), out.string()});
     EXPECT_EQ(r.code, 1);
