@@ -187,3 +187,34 @@ TEST_F(XvfbSmokeTest, WindowHasTheScenarioTitleAndQuitsThroughTheCloseConfirmati
 }
 
 }  // namespace
+
+namespace {
+
+// The menu bar is drawn by the game itself in the band above the picture; its items must reach
+// the command handler. The points are where the bar and its first menu lie with the game's font.
+TEST_F(XvfbSmokeTest, MenuBarQuitAsksAndEndsTheGame) {
+    TinyGame tiny({"%SetInitialize(\"MenuGame\",\"a\",\"b\",\"c\");%LoadScript(1);", "%SetCount(1,1);%SetMode(11);"});
+    game = Spawn({std::string(ADV_BINARY_DIR) + "/advplayer", tiny.dir.string()},
+                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_GT(game, 0);
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        window = X("xdotool search --name '^MenuGame$'");
+        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window.empty()) << "no window titled MenuGame";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    X("xdotool mousemove --window " + window + " 40 10 click 1");  // "システム(D)"
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    X("xdotool mousemove --window " + window + " 60 125 click 1");  // "ゲームを終了する(X)"
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_FALSE(WaitExit(game, 300)) << "quit must ask first";
+    X("xdotool windowfocus " + window);
+    X("xdotool key Return");
+    const auto code = WaitExit(game, 10000);
+    ASSERT_TRUE(code.has_value()) << "the menu's quit did not end the game";
+    EXPECT_EQ(*code, 0);
+    game = -1;
+}
+
+}  // namespace
