@@ -59,6 +59,9 @@ void Apply(Game& g, HeadlessPlatform& hp, const InputAction& a) {
         case InputAction::Click:
             hp.input.pointerX = a.x;
             hp.input.pointerY = a.y;
+            // As on the window, a click on the menu band, the border or beside the picture only
+            // moves the pointer there.
+            if (a.x < 0 || a.y < 0 || a.x >= kScreenW || a.y >= kScreenH) break;
             // The click goes where the pointer was last sampled, as on the window; a scripted
             // click means this very point.
             g.ui.PointerX = a.x;

@@ -124,6 +124,25 @@ TEST_F(StartupTest, OnlyTheWholeInstallationDiscRefusesTheStart) {
     }
 }
 
+// The window takes only clicks on the picture; a scripted click elsewhere must not count either.
+TEST_F(StartupTest, HeadlessClicksOutsideThePictureAreNotTheGames) {
+    TinyGame game({kInit + "%SetMode(0);%MoveAll(1);%SetMode(11);"});
+    for (const char* at : {"-5 100", "100 -1", "640 10", "10 480"}) {
+        HeadlessOptions o;
+        o.frames = 12;
+        std::string error;
+        ASSERT_TRUE(ParseInputScript(std::string("5 click ") + at + "\n", o.input, error)) << error;
+        const auto lines = Lines(RunGame(game, o));
+        ASSERT_EQ(lines.size(), 12u);
+        EXPECT_EQ(lines.back().find("mode=11"), std::string::npos) << at << ": the click was taken";
+    }
+    HeadlessOptions o;
+    o.frames = 12;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("5 click 320 240\n", o.input, error)) << error;
+    EXPECT_NE(Lines(RunGame(game, o)).back().find("mode=11"), std::string::npos) << "a click on the picture goes on";
+}
+
 const std::string kTraceGame =
     "%SetCount(1,3);\r\n%SetWait(200);\r\n%AddCount(1,2);\r\n%RandCount(2,100);\r\n"
     "%SetMode(11);\r\n";
