@@ -18,13 +18,18 @@ int OpenLockFile(const std::string& className) {
 
 std::string InstanceLock::PathFor(const std::string& className) {
     std::string dir = "/tmp";
+    // /tmp is shared by every user: a lock file another user left there would open for nobody
+    // else and keep them from ever starting, so there the name carries the user too.
+    std::string name = "advplayer-" + std::to_string(::getuid()) + "-";
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
         struct stat st{};
-        if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode)) dir = xdg;
+        if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode)) {
+            dir = xdg;
+            name = "advplayer-";
+        }
     }
     // The class name comes from the game's data: only plain characters reach the file name, so
     // it can never name a path outside the lock directory.
-    std::string name = "advplayer-";
     for (unsigned char ch : className) {
         if (ch == 0) break;
         if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' ||

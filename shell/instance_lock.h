@@ -1,6 +1,6 @@
 #pragma once
 // One copy of a game at a time: an flock'ed file named after the window class name, in
-// $XDG_RUNTIME_DIR (else /tmp). The lock goes with the process, so a crash never leaves it held.
+// $XDG_RUNTIME_DIR (else /tmp, per user). The lock goes with the process, so a crash never leaves it held.
 #include <string>
 
 class InstanceLock {

@@ -64,6 +64,15 @@ TEST(InstanceLockTest, ClassNamesNeverLeaveTheLockDirectory) {
     EXPECT_NE(InstanceLock::PathFor("a/b"), InstanceLock::PathFor("a_b"));
 }
 
+TEST(InstanceLockTest, SharedTmpFallbackKeepsUsersApart) {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string keep = saved ? saved : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string path = InstanceLock::PathFor("Game");
+    if (!keep.empty()) ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+    EXPECT_EQ(path, "/tmp/advplayer-" + std::to_string(::getuid()) + "-Game.lock");
+}
+
 TEST(TitleTextTest, Cp932BecomesUtf8AndBadBytesAreMarked) {
     EXPECT_EQ(Cp932ToUtf8("\x83\x65\x83\x58\x83\x67 2", 100), "テスト 2");
     EXPECT_EQ(Cp932ToUtf8("ab\x80" "c", 100), "ab\xEF\xBF\xBD" "c");
