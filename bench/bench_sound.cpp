@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/format/vorbis_encode.h"
 #include "archive/format/writers.h"
 #include "platform/headless/headless.h"
 #include "script/commands.h"
@@ -34,66 +35,17 @@ double Micros(Clock::time_point a, Clock::time_point b) { return std::chrono::du
 std::vector<uint8_t> EncodeVoice(double seconds) {
     const int rate = 44100;
     const size_t frames = size_t(seconds * rate);
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, 1, rate, 0.3f);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 77);
-    std::vector<uint8_t> out;
-    auto append = [&](const ogg_page& p) {
-        out.insert(out.end(), p.header, p.header + p.header_len);
-        out.insert(out.end(), p.body, p.body + p.body_len);
-    };
-    ogg_packet h0, h1, h2;
-    vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
-    ogg_stream_packetin(&os, &h0);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page)) append(page);
+    std::vector<float> pcm(frames);
     uint32_t seed = 99;
-    size_t at = 0;
-    bool eos = false;
-    while (!eos) {
-        const size_t n = std::min<size_t>(1024, frames - at);
-        if (n == 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            float** buf = vorbis_analysis_buffer(&vd, int(n));
-            for (size_t i = 0; i < n; ++i) {
-                const double t = double(at + i) / rate;
-                seed = seed * 1664525u + 1013904223u;
-                const double noise = (double(seed >> 8) / double(1 << 24) - 0.5) * 0.15;
-                buf[0][i] = float(0.3 + 0.4 * std::sin(2 * M_PI * (180 + 60 * std::sin(t * 3)) * t) + noise);
-            }
-            vorbis_analysis_wrote(&vd, int(n));
-            at += n;
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &page)) {
-                    append(page);
-                    eos = eos || ogg_page_eos(&page);
-                }
-            }
-        }
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (double(seed >> 8) / double(1 << 24) - 0.5) * 0.15;
+        pcm[i] = float(0.3 + 0.4 * std::sin(2 * M_PI * (180 + 60 * std::sin(t * 3)) * t) + noise);
     }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+    odn::VorbisEncodeOptions o;
+    o.serial = 77;
+    return odn::EncodeVorbis(pcm.data(), frames, 1, rate, o);
 }
 
 struct MemFile {

@@ -1,4 +1,5 @@
 // Music, effects and voices, synthesised from sines, noise and a small formant model.
+#include "archive/format/vorbis_encode.h"
 #include "demo/gen/audio.h"
 
 #include <vorbis/vorbisenc.h>
@@ -517,67 +518,15 @@ bool WriteWav(const std::string& path, const Samples& s) {
 }
 
 bool WriteOgg(const std::string& path, const Samples& s, uint32_t serial) {
+    odn::VorbisEncodeOptions o;
+    o.serial = int(serial);
+    o.comments = {{"ENCODER", "demo generator"}};
+    const std::vector<uint8_t> ogg = odn::EncodeVorbis(s.data(), s.size(), 1, kRate, o);
+    if (ogg.empty()) return false;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.3f) != 0) { std::fclose(f); return false; }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_comment_add_tag(&vc, "ENCODER", "demo generator");
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, int(serial));
-    ogg_packet h0, h1, h2;
-    vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
-    ogg_stream_packetin(&os, &h0);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    ogg_page og;
-    while (ogg_stream_flush(&os, &og)) { std::fwrite(og.header, 1, size_t(og.header_len), f); std::fwrite(og.body, 1, size_t(og.body_len), f); }
-    size_t pos = 0;
-    bool eos = false;
-    while (!eos) {
-        size_t n = std::min<size_t>(1024, s.size() - pos);
-        if (n == 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            float** buf = vorbis_analysis_buffer(&vd, int(n));
-            for (size_t i = 0; i < n; ++i) buf[0][i] = s[pos + i];
-            vorbis_analysis_wrote(&vd, int(n));
-            pos += n;
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og)) {
-                    std::fwrite(og.header, 1, size_t(og.header_len), f);
-                    std::fwrite(og.body, 1, size_t(og.body_len), f);
-                    if (ogg_page_eos(&og)) eos = true;
-                }
-            }
-        }
-        if (n == 0 && !eos) {
-            while (ogg_stream_flush(&os, &og)) {
-                std::fwrite(og.header, 1, size_t(og.header_len), f);
-                std::fwrite(og.body, 1, size_t(og.body_len), f);
-                if (ogg_page_eos(&og)) eos = true;
-            }
-            eos = true;
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return std::fclose(f) == 0;
+    const bool wrote = std::fwrite(ogg.data(), 1, ogg.size(), f) == ogg.size();
+    return std::fclose(f) == 0 && wrote;
 }
 
 }  // namespace gen

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "archive/format/vorbis_encode.h"
 #include "archive/format/writers.h"
 
 namespace fs = std::filesystem;
@@ -17,59 +18,16 @@ namespace fs = std::filesystem;
 namespace patchtest {
 
 static Bytes Encode(int frames, int channels, int serial) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, 44100, 0.1f) != 0) throw std::runtime_error("vorbis encoder");
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, serial);
-    Bytes out;
-    ogg_page og;
-    ogg_packet op;
-    auto put = [&](const ogg_page& p) {
-        out.insert(out.end(), p.header, p.header + p.header_len);
-        out.insert(out.end(), p.body, p.body + p.body_len);
-    };
-    ogg_packet h0, h1, h2;
-    vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
-    ogg_stream_packetin(&os, &h0);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    while (ogg_stream_flush(&os, &og)) put(og);
-
-    auto drain = [&] {
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og)) put(og);
-            }
-        }
-    };
-    for (int done = 0; done < frames;) {
-        int n = std::min(1024, frames - done);
-        float** buf = vorbis_analysis_buffer(&vd, n);
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c)
-                buf[c][i] = 0.4f * std::sin(float(done + i) * (0.03f + 0.01f * float(c + serial % 7)));
-        vorbis_analysis_wrote(&vd, n);
-        done += n;
-        drain();
-    }
-    vorbis_analysis_wrote(&vd, 0);
-    drain();
-    while (ogg_stream_flush(&os, &og)) put(og);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
+    std::vector<float> pcm(size_t(frames) * size_t(channels));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            pcm[size_t(i) * size_t(channels) + size_t(c)] =
+                0.4f * std::sin(float(i) * (0.03f + 0.01f * float(c + serial % 7)));
+    odn::VorbisEncodeOptions o;
+    o.quality = 0.1f;
+    o.serial = serial;
+    Bytes out = odn::EncodeVorbis(pcm.data(), size_t(frames), channels, 44100, o);
+    if (out.empty()) throw std::runtime_error("vorbis encoder");
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "archive/format/vorbis_encode.h"
 #include "archive/format/writers.h"
 #include "sound/ogg_decoder.h"
 #include "sound/sound.h"
@@ -36,76 +37,16 @@ std::vector<float> NoisyTone(double seconds, double hz, int rate, float amplitud
     return out;
 }
 
-namespace {
-
-void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-}
-
-}  // namespace
-
 std::vector<uint8_t> EncodeVorbis(const std::vector<float>& pcm, int channels, int rate, float quality,
                                   size_t commentBytes) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) throw std::runtime_error("vorbis_encode_init_vbr");
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_comment_add_tag(&vc, "TITLE", "test voice");
-    if (commentBytes) {
-        std::string pad(commentBytes, 'x');
-        vorbis_comment_add_tag(&vc, "PADDING", pad.c_str());
-    }
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
     static std::atomic<int> serial{1234};
-    ogg_stream_init(&os, serial++);
-
-    std::vector<uint8_t> out;
-    ogg_packet h0, h1, h2;
-    vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
-    ogg_stream_packetin(&os, &h0);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page)) AppendPage(out, page);
-
-    const size_t frames = pcm.size() / size_t(channels);
-    size_t at = 0;
-    bool eos = false;
-    while (!eos) {
-        const size_t n = std::min<size_t>(1024, frames - at);
-        if (n == 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            float** buf = vorbis_analysis_buffer(&vd, int(n));
-            for (size_t i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c) buf[c][i] = pcm[(at + i) * size_t(channels) + size_t(c)];
-            vorbis_analysis_wrote(&vd, int(n));
-            at += n;
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &page)) {
-                    AppendPage(out, page);
-                    if (ogg_page_eos(&page)) eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
+    odn::VorbisEncodeOptions o;
+    o.quality = quality;
+    o.serial = serial++;
+    o.comments = {{"TITLE", "test voice"}};
+    if (commentBytes) o.comments.push_back({"PADDING", std::string(commentBytes, 'x')});
+    auto out = odn::EncodeVorbis(pcm.data(), pcm.size() / size_t(channels), channels, rate, o);
+    if (out.empty()) throw std::runtime_error("vorbis encoder refused the format");
     return out;
 }
 
