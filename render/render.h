@@ -3,6 +3,10 @@
 
 struct Game;
 
+// The fade rate of a scene command's speed class: 1 slow, 2 normal, any other fast (0 means
+// "at once" and is handled by each command before it asks for a rate).
+constexpr int32_t SpeedRate(int32_t speed) { return speed == 1 ? 1593 : speed == 2 ? 2800 : 4500; }
+
 // Blends on byte runs: 0 drawn, -1 no packed-integer support, -2 length not a multiple of 8.
 int BlendLevel(uint8_t* dst, const uint8_t* src, int length, int32_t level);
 int BlendMasked(uint8_t* dst, const uint8_t* src, const uint8_t* coverage, int length, int32_t level);

@@ -14,7 +14,6 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-int32_t SpeedRate(int32_t s) { return s == 1 ? 1593 : s == 2 ? 2800 : 4500; }
 int32_t CoverRate(int32_t s) { return s == 1 ? 1593 : s == 2 ? 2550 : 3600; }
 
 void StartEffect(Game& g, int record) {

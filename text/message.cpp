@@ -2,6 +2,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "render/render.h"
 #include "shell/game.h"
 #include "text/message.h"
 
@@ -9,8 +10,6 @@ namespace {
 
 constexpr int kMaxShownCells = 78;  // three lines: what the window shows
 constexpr int kHistoryTextMax = int(sizeof(HistoryEntry::text)) - 1;
-
-int FadeRate(int speed) { return speed == 1 ? 1593 : speed == 2 ? 2800 : 4500; }
 
 void EnsurePlanes(Game& g) {
     // The renderer allocates the planes; a text shown before it (or without it) still lays out.
@@ -117,7 +116,7 @@ void EraseMessageText(Game& g, int speed) {
         return;
     }
     L.flags = 0x20000000;
-    L.param = FadeRate(speed);
+    L.param = SpeedRate(speed);
     g.render.EffectStartTime = g.Now();
     g.render.ActiveEffect = LayerMessageText;
     g.script.ScriptRun = 0;
@@ -146,7 +145,7 @@ void ShowMessageWindow(Game& g, int speed, int style) {
         return;
     }
     win.flags = 2;
-    win.rate = FadeRate(speed);
+    win.rate = SpeedRate(speed);
     g.render.EffectStartTime = g.Now();
     if (strip.flags != 0 && g.ui.SkipMode) {
         LayerRecord& skip = L[LayerSkipIndicator];
@@ -167,7 +166,7 @@ void HideMessageWindow(Game& g, int speed) {
         return;
     }
     win.flags = 4;
-    win.rate = FadeRate(speed);
+    win.rate = SpeedRate(speed);
     g.render.EffectStartTime = g.Now();
     g.render.ActiveEffect = LayerMessageWindow;
     g.script.ScriptRun = 0;
@@ -190,7 +189,7 @@ void ShowNamePlate(Game& g, int n, int speed) {
     } else {
         // A fade in at the command's speed class, timed from now: a rate of speed + 1 from a
         // stale start time would keep the script waiting for minutes.
-        plate.rate = FadeRate(speed);
+        plate.rate = SpeedRate(speed);
         g.render.EffectStartTime = g.Now();
     }
     g.render.ActiveEffect = LayerNameWindow;
@@ -208,7 +207,7 @@ void HideNamePlate(Game& g, int instant, int speed) {
         plate.flags = 0;
         return;
     }
-    plate.rate = FadeRate(speed);
+    plate.rate = SpeedRate(speed);
     g.render.EffectStartTime = g.Now();
     g.render.ActiveEffect = LayerNameWindow;
     g.script.ScriptRun = 0;
