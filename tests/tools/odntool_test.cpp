@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/format/vorbis_encode.h"
 #include "archive/format/bytes.h"
 #include "archive/format/index.h"
 #include "archive/format/png_io.h"
@@ -138,57 +139,13 @@ Bytes Wav(int rate, int channels, const std::vector<int16_t>& samples) {
 
 // A short tone as Ogg Vorbis.
 Bytes Ogg(int frames, int channels, float pitch) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    EXPECT_EQ(vorbis_encode_init_vbr(&vi, channels, 44100, 0.3f), 0);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 7);
-    ogg_packet h1, h2, h3;
-    vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    ogg_stream_packetin(&os, &h3);
-    Bytes out;
-    ogg_page og;
-    auto put = [&] { out.insert(out.end(), og.header, og.header + og.header_len); out.insert(out.end(), og.body, og.body + og.body_len); };
-    while (ogg_stream_flush(&os, &og)) put();
-    int done = 0;
-    bool eos = false;
-    while (!eos) {
-        int n = std::min(1024, frames - done);
-        if (n > 0) {
-            float** buf = vorbis_analysis_buffer(&vd, n);
-            for (int i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c) buf[c][i] = 0.3f * std::sin(float(done + i) * pitch);
-            vorbis_analysis_wrote(&vd, n);
-            done += n;
-        } else {
-            vorbis_analysis_wrote(&vd, 0);
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og)) {
-                    put();
-                    if (ogg_page_eos(&og)) eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
+    std::vector<float> pcm(size_t(frames) * size_t(channels));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) pcm[size_t(i) * size_t(channels) + size_t(c)] = 0.3f * std::sin(float(i) * pitch);
+    odn::VorbisEncodeOptions o;
+    o.serial = 7;
+    Bytes out = odn::EncodeVorbis(pcm.data(), size_t(frames), channels, 44100, o);
+    EXPECT_FALSE(out.empty());
     return out;
 }
 
