@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "render/render.h"
 #include "script/interpreter.h"
 #include "shell/game.h"
 
@@ -18,14 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     HeadlessPlatform platform(dir);
     auto g = std::make_unique<Game>(platform.platform);
-    auto& r = g->render;
-    for (auto* b : {&r.ComposeBuffer, &r.BackgroundBuffer, &r.NextBackgroundBuffer, &r.MaskBuffer,
-                    &r.CharacterColour[0], &r.CharacterAlpha[0], &r.CharacterColour[1], &r.CharacterAlpha[1],
-                    &r.SystemSheetColour, &r.SystemSheetAlpha, &r.ThumbnailSheet, &r.ThumbnailAlpha})
-        b->assign(kFrameAlloc, 0);
-    r.TextColour.assign(kTextPlaneBytes, 0);
-    r.TextCoverage.assign(kTextPlaneBytes, 0);
-    r.SpriteScratch.assign(kSpriteScratchBytes, 0);
+    StartRenderer(*g);  // a headless platform: buffers only, no thread
 
     g->script.ScenarioBuffer.assign(data, data + size);
     g->script.ScenarioBuffer.shrink_to_fit();

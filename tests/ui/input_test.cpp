@@ -12,6 +12,7 @@
 #include "archive/format/rle.h"
 #include "archive/format/writers.h"
 #include "platform/headless/headless.h"
+#include "render/render.h"
 #include "script/choice.h"
 #include "script/commands.h"
 #include "shell/game.h"
@@ -28,14 +29,7 @@ protected:
         g.reset();
         plat = std::make_unique<HeadlessPlatform>(gameDir);
         g = std::make_unique<Game>(plat->platform);
-        auto& r = g->render;
-        for (auto* b : {&r.ComposeBuffer, &r.BackgroundBuffer, &r.NextBackgroundBuffer, &r.MaskBuffer,
-                        &r.CharacterColour[0], &r.CharacterAlpha[0], &r.CharacterColour[1], &r.CharacterAlpha[1],
-                        &r.SystemSheetColour, &r.SystemSheetAlpha, &r.ThumbnailSheet, &r.ThumbnailAlpha})
-            b->assign(kFrameAlloc, 0);
-        r.TextColour.assign(kTextPlaneBytes, 0);
-        r.TextCoverage.assign(kTextPlaneBytes, 0);
-        r.SpriteScratch.assign(kSpriteScratchBytes, 0);
+        StartRenderer(*g);  // a headless platform: buffers only, no thread
         g->RenderEnabled = 1;
     }
 
