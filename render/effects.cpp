@@ -422,3 +422,9 @@ void QuickenEffect(Game& g) {
     }
     if (finish) Finish(g);
 }
+
+void StartTimedEffect(Game& g, int layer) {
+    g.render.ActiveEffect = layer;
+    g.render.EffectStartTime = g.Now();
+    g.script.ScriptRun = 0;
+}

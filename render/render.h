@@ -36,6 +36,9 @@ int RenderPass(Game& g);
 // The render thread's work done once on the calling thread (headless runs).
 void RenderOnce(Game& g);
 
+// Makes `layer` the active timed effect, starting now, and lets the script wait for it.
+void StartTimedEffect(Game& g, int layer);
+
 // 0, 1 or 2 (2: stop this frame's update).
 int UpdateEffect(Game& g);
 int CompleteEffectNow(Game& g);

@@ -16,12 +16,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 int32_t CoverRate(int32_t s) { return s == 1 ? 1593 : s == 2 ? 2550 : 3600; }
 
-void StartEffect(Game& g, int record) {
-    g.render.ActiveEffect = record;
-    g.render.EffectStartTime = g.Now();
-    g.script.ScriptRun = 0;
-}
-
 void ClearMask(Game& g) {
     if (!g.render.MaskBuffer.empty()) std::memset(g.render.MaskBuffer.data(), 0, g.render.MaskBuffer.size());
 }
@@ -69,7 +63,7 @@ void Cmd_SetBackGround(Game& g, const CommandLine& c) {
     }
     bg.flags = 2;
     bg.rate = SpeedRate(speed);
-    StartEffect(g, LayerBackground);
+    StartTimedEffect(g, LayerBackground);
 }
 
 void Cmd_EraseBackGround(Game& g, const CommandLine& c) {
@@ -85,7 +79,7 @@ void Cmd_EraseBackGround(Game& g, const CommandLine& c) {
     }
     bg.flags = 4;
     bg.rate = SpeedRate(speed);
-    StartEffect(g, LayerBackground);
+    StartTimedEffect(g, LayerBackground);
 }
 
 void Cmd_ChangeBackGround(Game& g, const CommandLine& c) {
@@ -186,7 +180,7 @@ void Cmd_FadeIN(Game& g, const CommandLine& c) {
     }
     cover.flags = 4;
     cover.rate = SpeedRate(speed);
-    StartEffect(g, LayerScreenFade);
+    StartTimedEffect(g, LayerScreenFade);
 }
 
 // The fade rate of a character follows its x argument (1: slow, 2: medium, else fast), as the
@@ -235,7 +229,7 @@ void Cmd_EraseCharactor(Game& g, const CommandLine& c) {
     }
     ch.flags = 4;
     ch.rate = SpeedRate(speed);
-    StartEffect(g, LayerCharacter0 + slot);
+    StartTimedEffect(g, LayerCharacter0 + slot);
 }
 
 void Cmd_EraseCharaALL(Game& g, const CommandLine& c) {
@@ -250,7 +244,7 @@ void Cmd_EraseCharaALL(Game& g, const CommandLine& c) {
     }
     L[LayerCharacter0 + slot].flags = 0x200;
     L[LayerCharacter0 + slot].rate = SpeedRate(speed);
-    StartEffect(g, LayerCharacter0 + slot);
+    StartTimedEffect(g, LayerCharacter0 + slot);
 }
 
 void Cmd_ChangeCharactor(Game& g, const CommandLine& c) {

@@ -117,9 +117,7 @@ void EraseMessageText(Game& g, int speed) {
     }
     L.flags = 0x20000000;
     L.param = SpeedRate(speed);
-    g.render.EffectStartTime = g.Now();
-    g.render.ActiveEffect = LayerMessageText;
-    g.script.ScriptRun = 0;
+    StartTimedEffect(g, LayerMessageText);
 }
 
 void ShowMessageWindow(Game& g, int speed, int style) {
@@ -167,9 +165,7 @@ void HideMessageWindow(Game& g, int speed) {
     }
     win.flags = 4;
     win.rate = SpeedRate(speed);
-    g.render.EffectStartTime = g.Now();
-    g.render.ActiveEffect = LayerMessageWindow;
-    g.script.ScriptRun = 0;
+    StartTimedEffect(g, LayerMessageWindow);
 }
 
 void ShowNamePlate(Game& g, int n, int speed) {
@@ -208,9 +204,7 @@ void HideNamePlate(Game& g, int instant, int speed) {
         return;
     }
     plate.rate = SpeedRate(speed);
-    g.render.EffectStartTime = g.Now();
-    g.render.ActiveEffect = LayerNameWindow;
-    g.script.ScriptRun = 0;
+    StartTimedEffect(g, LayerNameWindow);
 }
 
 void MessageTypingStep(Game& g) {
