@@ -134,4 +134,38 @@ RleResult DecodeRle32(std::span<const uint8_t> in, uint8_t* colour, uint8_t* alp
 std::vector<uint8_t> EncodeRle24(const uint8_t* pixels, size_t count) { return Encode<3>(pixels, count); }
 std::vector<uint8_t> EncodeRle32(const uint8_t* records, size_t count) { return Encode<4>(records, count); }
 
+namespace {
+
+// Bottom-up rows of blue, green, red (and coverage when `outBytes` is 4) from top-down RGB(A).
+std::vector<uint8_t> ToBufferOrder(const uint8_t* src, int inBytes, int outBytes, int w, int h) {
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * size_t(outBytes));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* s = &src[(size_t(y) * size_t(w) + size_t(x)) * size_t(inBytes)];
+            uint8_t* d = &out[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * size_t(outBytes)];
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            if (outBytes == 4) d[3] = s[3];
+        }
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBackgroundRgb(const uint8_t* rgbTopDown, int w, int h) {
+    const auto bgr = ToBufferOrder(rgbTopDown, 3, 3, w, h);
+    return EncodeRle24(bgr.data(), size_t(w) * size_t(h));
+}
+
+std::vector<uint8_t> EncodeBackgroundRgba(const uint8_t* rgbaTopDown, int w, int h) {
+    const auto bgr = ToBufferOrder(rgbaTopDown, 4, 3, w, h);
+    return EncodeRle24(bgr.data(), size_t(w) * size_t(h));
+}
+
+std::vector<uint8_t> EncodeSpriteRgba(const uint8_t* rgbaTopDown, int w, int h) {
+    const auto records = ToBufferOrder(rgbaTopDown, 4, 4, w, h);
+    return EncodeRle32(records.data(), size_t(w) * size_t(h));
+}
+
 }  // namespace odn

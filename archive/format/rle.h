@@ -32,6 +32,12 @@ std::vector<uint8_t> EncodeRle24(const uint8_t* pixels, size_t count);
 // `records` holds 4 bytes a pixel: the three colour bytes, then the coverage.
 std::vector<uint8_t> EncodeRle32(const uint8_t* records, size_t count);
 
+// Pictures as a person draws them (rows top-down, RGB or RGBA with alpha as the coverage) encoded
+// in the buffers' own order: bottom-up rows of blue, green, red.
+std::vector<uint8_t> EncodeBackgroundRgb(const uint8_t* rgbTopDown, int w, int h);
+std::vector<uint8_t> EncodeBackgroundRgba(const uint8_t* rgbaTopDown, int w, int h);  // alpha ignored
+std::vector<uint8_t> EncodeSpriteRgba(const uint8_t* rgbaTopDown, int w, int h);
+
 // Upper bounds of a stream for `count` pixels, reached only by a stream of single-pixel runs.
 constexpr size_t MaxRle24Bytes(size_t count) { return (count + 7) / 8 + count * 5; }
 constexpr size_t MaxRle32Bytes(size_t count) { return (count + 7) / 8 + count * 6; }

@@ -358,6 +358,29 @@ TEST(Rle32, ColourCoverageAndRuns) {
     }
 }
 
+TEST(Rle32, PicturesDrawnTopDownLandInTheBuffersOrder) {
+    // A 16x2 picture: the top-left pixel is red with coverage 0x80, everything else blue.
+    const int w = 16, h = 2;
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i + 2] = 200, rgba[i + 3] = 255;
+    rgba[0] = 255, rgba[2] = 0, rgba[3] = 0x80;
+    std::vector<uint8_t> colour(size_t(w) * h * 3), alpha(colour.size());
+    const auto sprite = odn::EncodeSpriteRgba(rgba.data(), w, h);
+    ASSERT_EQ(odn::DecodeRle32(sprite, colour.data(), alpha.data(), size_t(w) * h).pixels, size_t(w) * h);
+    // Top row on screen is the second row in memory; bytes are blue, green, red.
+    const size_t topLeft = size_t(w) * 3;
+    EXPECT_EQ(colour[topLeft + 0], 0);
+    EXPECT_EQ(colour[topLeft + 2], 255);
+    EXPECT_EQ(alpha[topLeft], 0x80);
+    EXPECT_EQ(colour[0], 200);  // bottom-left: blue
+    EXPECT_EQ(alpha[0], 255);
+
+    std::vector<uint8_t> bgr(colour.size());
+    const auto background = odn::EncodeBackgroundRgba(rgba.data(), w, h);
+    ASSERT_EQ(odn::DecodeRle24(background, bgr.data(), size_t(w) * h).pixels, size_t(w) * h);
+    EXPECT_EQ(std::vector<uint8_t>(bgr.begin(), bgr.end()), colour);
+}
+
 TEST(Writers, RawFramesMustBeWholeFrames) {
     Bytes out;
     std::string err;

@@ -39,26 +39,8 @@ struct Sheet {
             x += gl ? gl->advanceX : 20;
         }
     }
-    odn::Bytes Encode32() const {
-        std::vector<uint8_t> records(rgba.size());
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) {
-                const uint8_t* s = &rgba[(size_t(y) * 640 + x) * 4];
-                uint8_t* d = &records[(size_t(479 - y) * 640 + x) * 4];
-                d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = s[3];
-            }
-        return odn::EncodeRle32(records.data(), 640 * 480);
-    }
-    odn::Bytes Encode24() const {
-        std::vector<uint8_t> bgr(640 * 480 * 3);
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) {
-                const uint8_t* s = &rgba[(size_t(y) * 640 + x) * 4];
-                uint8_t* d = &bgr[(size_t(479 - y) * 640 + x) * 3];
-                d[0] = s[2], d[1] = s[1], d[2] = s[0];
-            }
-        return odn::EncodeRle24(bgr.data(), 640 * 480);
-    }
+    odn::Bytes Encode32() const { return odn::EncodeSpriteRgba(rgba.data(), 640, 480); }
+    odn::Bytes Encode24() const { return odn::EncodeBackgroundRgba(rgba.data(), 640, 480); }
 };
 
 Sheet Background() {
