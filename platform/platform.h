@@ -54,6 +54,28 @@ public:
                      BoxIcon icon = BoxIcon::None, bool owned = true) = 0;
 };
 
+// A scripted action on a control of the open dialog, addressed by the control's id.
+struct DialogAction {
+    enum Kind { Click, Select, Double, Slider };
+    Kind kind = Click;
+    int control = 0;
+    int value = 0;  // Select/Double: list index; Slider: position
+};
+
+// Drives dialogs without a window (headless runs and tests). Where it is present, a dialog takes
+// its actions from here instead of drawing.
+class DialogScript {
+public:
+    virtual ~DialogScript() = default;
+    // The next action for the open dialog; false when none is left, and the dialog then closes as
+    // its close button would.
+    virtual bool Next(DialogAction& a) = 0;
+    virtual void Opened(int dialogId) {}
+    virtual void Closed(int dialogId) {}
+    // A scripted action the open dialog cannot take (no such control, index out of range).
+    virtual void Refused(int dialogId, const DialogAction& a, const std::string& why) {}
+};
+
 // Keys the game polls, named after what they are, not a platform's codes.
 enum class Key : int {
     Return, Control, Escape, F1, Space, PageUp, PageDown, Backspace, Up, Down, Left, Right, W, E,
@@ -121,6 +143,9 @@ public:
     // it returns false. Returns false when the dialog could not run or the window was closed
     // meanwhile; the caller then takes its cancel answer.
     virtual bool RunModal(const std::function<bool()>& frame) { return false; }
+    // A picture for a dialog's current frame: `key` names it across frames (re-uploaded each
+    // call), the pixels are top-down RGB. Returns the Dear ImGui texture id, or null.
+    virtual void* DialogPicture(int key, const uint8_t* rgbTopDown, int w, int h) { return nullptr; }
     virtual void SetTitle(const std::string& utf8Title) = 0;
     // 640x480 BGR picture, rows bottom-up, 1920 bytes a row. Called from the render thread; the
     // window copies it and shows it on the main thread's next turn. `keep` is a rectangle of the
@@ -139,5 +164,6 @@ struct Platform {
     Window* window = nullptr;
     AudioDevice* audio = nullptr;
     VideoDecoder* video = nullptr;
+    DialogScript* dialogs = nullptr;  // headless only
     bool headless = false;
 };

@@ -86,6 +86,10 @@ void Apply(Game& g, HeadlessPlatform& hp, const InputAction& a) {
         case InputAction::Menu:
             RunCommand(g, a.command);
             break;
+        case InputAction::DialogLine:
+            // Lines a dialog takes are consumed while it is open; one left over had no dialog.
+            std::fprintf(stderr, "advplayer: frame %d: input line %d: no dialog is open\n", a.frame, a.line);
+            break;
     }
 }
 
@@ -167,6 +171,24 @@ bool ParseInputScript(const std::string& text, std::vector<InputAction>& out, st
         } else if (verb == "menu") {
             if (!want(3) || !ParseInt(w[2], 1, 65535, a.command)) return fail("expected \"menu ID\"");
             a.kind = InputAction::Menu;
+        } else if (verb == "dialog") {
+            const std::string d = w.size() >= 3 ? Lower(w[2]) : "";
+            a.kind = InputAction::DialogLine;
+            if (d == "click") {
+                if (!want(4) || !ParseInt(w[3], 0, 65535, a.dialog.control)) return fail("expected \"dialog click ID\"");
+                a.dialog.kind = DialogAction::Click;
+            } else if (d == "select" || d == "double") {
+                if (!want(5) || !ParseInt(w[3], 0, 65535, a.dialog.control) || !ParseInt(w[4], 0, 65535, a.dialog.value))
+                    return fail("expected \"dialog " + d + " ID INDEX\"");
+                a.dialog.kind = d == "select" ? DialogAction::Select : DialogAction::Double;
+            } else if (d == "slider") {
+                if (!want(5) || !ParseInt(w[3], 0, 65535, a.dialog.control) ||
+                    !ParseInt(w[4], -100000, 100000, a.dialog.value))
+                    return fail("expected \"dialog slider ID VALUE\"");
+                a.dialog.kind = DialogAction::Slider;
+            } else {
+                return fail("expected \"dialog click|select|double|slider ...\"");
+            }
         } else {
             return fail("unknown action \"" + w[1] + "\"");
         }
@@ -206,7 +228,35 @@ int RunHeadless(HeadlessPlatform& hp, const HeadlessOptions& o, std::ostream* tr
 
     size_t next = 0;
     int64_t lastFrame = 0;
+    int64_t currentFrame = 0;
+    // A dialog opened by a line takes the dialog and answer lines that follow it in the same
+    // frame; answers go to the boxes ahead of the action that will show them.
+    auto queueAnswers = [&] {
+        while (next < o.input.size() && o.input[next].frame == currentFrame &&
+               o.input[next].kind == InputAction::Answer)
+            hp.boxes.QueueAnswer(o.input[next++].answer);
+    };
+    hp.dialogs.source = [&](DialogAction& out) {
+        queueAnswers();
+        if (next >= o.input.size() || o.input[next].frame != currentFrame ||
+            o.input[next].kind != InputAction::DialogLine)
+            return false;
+        out = o.input[next++].dialog;
+        queueAnswers();
+        return true;
+    };
+    hp.dialogs.onLog = [&](const std::string& line) {
+        if (line.rfind("refused ", 0) == 0) {
+            std::fprintf(stderr, "advplayer: frame %lld: dialog %s\n", static_cast<long long>(currentFrame),
+                         line.c_str() + 8);
+        } else if (trace) {
+            *trace << "dialog " << line << '\n';
+        }
+        // Boxes inside the dialog are told in their order.
+        tellBoxes(currentFrame);
+    };
     for (int64_t frame = 1; o.frames < 0 || frame <= o.frames; ++frame) {
+        currentFrame = frame;
         lastFrame = frame;
         const uint32_t frameStart = hp.clock.NowMs();
         while (next < o.input.size() && o.input[next].frame < frame) ++next;

@@ -11,7 +11,7 @@
 struct HeadlessPlatform;
 
 struct InputAction {
-    enum Kind { Click, RightClick, KeyPress, Wheel, Move, Answer, Menu };
+    enum Kind { Click, RightClick, KeyPress, Wheel, Move, Answer, Menu, DialogLine };
     int frame = 0;
     Kind kind = Click;
     int x = 0, y = 0;
@@ -19,12 +19,15 @@ struct InputAction {
     bool down = false;  // KeyPress: down or up; Wheel: false down, true up
     int answer = 0;     // Answer: AnswerYes ...
     int command = 0;    // Menu: the menu-bar command id
+    DialogAction dialog;  // DialogLine: the action on the open dialog
     int line = 0;
 };
 
 // Lines "F click X Y", "F rclick", "F key NAME down|up", "F wheel up|down", "F move X Y",
-// "F answer yes|no|ok|cancel", "F menu ID" (a menu-bar command); blank lines and lines starting with '#' are skipped. On a bad
-// line returns false with `error` naming the line.
+// "F answer yes|no|ok|cancel", "F menu ID" (a menu-bar command), "F dialog click ID",
+// "F dialog select|double ID INDEX", "F dialog slider ID VALUE" (the open dialog's controls);
+// blank lines and lines starting with '#' are skipped. On a bad line returns false with `error`
+// naming the line.
 bool ParseInputScript(const std::string& text, std::vector<InputAction>& out, std::string& error);
 // Key names as input scripts spell them ("Return", "PageUp", ...), case-insensitive.
 bool KeyFromName(const std::string& name, Key& key);

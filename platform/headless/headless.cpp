@@ -48,5 +48,32 @@ HeadlessPlatform::HeadlessPlatform(std::filesystem::path gameDir) : fs(std::move
     platform.shell = &shell;
     platform.window = &window;
     platform.audio = &audio;
+    platform.dialogs = &dialogs;
     platform.headless = true;
+}
+
+bool HeadlessDialogs::Next(DialogAction& a) {
+    if (!queued.empty()) {
+        a = queued.front();
+        queued.pop_front();
+        return true;
+    }
+    return source && source(a);
+}
+
+void HeadlessDialogs::Opened(int dialogId) {
+    ++open;
+    log.push_back("open " + std::to_string(dialogId));
+    if (onLog) onLog(log.back());
+}
+
+void HeadlessDialogs::Closed(int dialogId) {
+    --open;
+    log.push_back("close " + std::to_string(dialogId));
+    if (onLog) onLog(log.back());
+}
+
+void HeadlessDialogs::Refused(int dialogId, const DialogAction&, const std::string& why) {
+    log.push_back("refused " + std::to_string(dialogId) + ": " + why);
+    if (onLog) onLog(log.back());
 }

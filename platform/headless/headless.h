@@ -3,6 +3,7 @@
 // window that keeps the last published picture. Used by tests and `advplayer --headless`.
 #include <array>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -88,6 +89,23 @@ public:
     std::mutex mutex;
 };
 
+// Scripted dialog actions. Tests queue them in `queued`; a headless run supplies `source`, which
+// hands out the input lines that follow the one that opened the dialog. `log` keeps "open ID",
+// "close ID" and "refused ID: why" in order.
+class HeadlessDialogs : public DialogScript {
+public:
+    bool Next(DialogAction& a) override;
+    void Opened(int dialogId) override;
+    void Closed(int dialogId) override;
+    void Refused(int dialogId, const DialogAction& a, const std::string& why) override;
+
+    std::deque<DialogAction> queued;
+    std::function<bool(DialogAction&)> source;
+    std::function<void(const std::string&)> onLog;
+    std::vector<std::string> log;
+    int open = 0;  // dialogs open now
+};
+
 // All headless pieces together, wired into a Platform.
 struct HeadlessPlatform {
     explicit HeadlessPlatform(std::filesystem::path gameDir);
@@ -97,6 +115,7 @@ struct HeadlessPlatform {
     HeadlessInput input;
     HeadlessShell shell;
     HeadlessWindow window;
+    HeadlessDialogs dialogs;
     HeadlessAudioDevice audio{clock};
     Platform platform;
 };

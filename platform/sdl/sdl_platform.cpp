@@ -250,6 +250,8 @@ void ImGuiSurface::EndFrame() {
 SdlWindow::~SdlWindow() { Destroy(); }
 
 void SdlWindow::Destroy() {
+    for (auto& t : dialogTextures_) SDL_DestroyTexture(t.texture);
+    dialogTextures_.clear();
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     surface_.Close();
@@ -483,6 +485,24 @@ bool SdlWindow::PollEvent(WindowEvent& e) {
 }
 
 void SdlWindow::PostEvent(const WindowEvent& e) { posted_.push_back(e); }
+
+void* SdlWindow::DialogPicture(int key, const uint8_t* rgb, int w, int h) {
+    if (!Created() || w <= 0 || h <= 0) return nullptr;
+    auto it = std::find_if(dialogTextures_.begin(), dialogTextures_.end(), [key](const DialogTexture& t) { return t.key == key; });
+    if (it != dialogTextures_.end() && (it->w != w || it->h != h)) {
+        SDL_DestroyTexture(it->texture);
+        dialogTextures_.erase(it);
+        it = dialogTextures_.end();
+    }
+    if (it == dialogTextures_.end()) {
+        SDL_Texture* t = SDL_CreateTexture(surface_.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!t) return nullptr;
+        dialogTextures_.push_back({key, w, h, t});
+        it = dialogTextures_.end() - 1;
+    }
+    SDL_UpdateTexture(it->texture, nullptr, rgb, w * 3);
+    return it->texture;
+}
 
 bool SdlWindow::RunModal(const std::function<bool()>& frame) {
     if (!Created()) return false;

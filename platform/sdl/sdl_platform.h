@@ -85,6 +85,7 @@ public:
     void Present() override;
     void SetOverlay(std::function<void()> draw) override { overlay_ = std::move(draw); }
     bool RunModal(const std::function<bool()>& frame) override;
+    void* DialogPicture(int key, const uint8_t* rgbTopDown, int w, int h) override;
     void SetTitle(const std::string& utf8Title) override;
     void Publish(const uint8_t* bgrBottomUp, int keepX, int keepY, int keepW, int keepH) override;
     bool SetFullScreen(bool on) override;
@@ -113,6 +114,8 @@ private:
     uint32_t lastDraw_ = 0;
     std::function<void()> overlay_;
     std::deque<WindowEvent> posted_;
+    struct DialogTexture { int key, w, h; SDL_Texture* texture; };
+    std::vector<DialogTexture> dialogTextures_;
 
     std::mutex pictureMutex_;
     std::vector<uint8_t> picture_;  // top-down BGR, as the texture wants it

@@ -45,6 +45,25 @@ TEST(InputScriptTest, ReadsEveryActionInFrameOrder) {
     EXPECT_EQ(a[11].command, 40046);
 }
 
+TEST(InputScriptTest, DialogLinesNameTheControlAndItsValue) {
+    std::vector<InputAction> a;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("4 dialog click 1143\n4 dialog SELECT 1146 3\n4 dialog double 1146 13\n"
+                                 "4 dialog slider 1010 -2\n",
+                                 a, error))
+        << error;
+    ASSERT_EQ(a.size(), 4u);
+    const struct { DialogAction::Kind kind; int control, value; } want[] = {
+        {DialogAction::Click, 1143, 0}, {DialogAction::Select, 1146, 3}, {DialogAction::Double, 1146, 13},
+        {DialogAction::Slider, 1010, -2}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(a[i].kind, InputAction::DialogLine);
+        EXPECT_EQ(a[i].dialog.kind, want[i].kind) << i;
+        EXPECT_EQ(a[i].dialog.control, want[i].control) << i;
+        EXPECT_EQ(a[i].dialog.value, want[i].value) << i;
+    }
+}
+
 TEST(InputScriptTest, BadLinesAreNamed) {
     const struct { const char* text; const char* mentions; } cases[] = {
         {"0 click 1 2", "frame"},
@@ -61,6 +80,13 @@ TEST(InputScriptTest, BadLinesAreNamed) {
         {"5 jump 1 2", "unknown action"},
         {"5 menu", "menu ID"},
         {"5 menu auto", "menu ID"},
+        {"5 dialog", "dialog click|select|double|slider"},
+        {"5 dialog press 1", "dialog click|select|double|slider"},
+        {"5 dialog click", "dialog click ID"},
+        {"5 dialog click 1143 2", "dialog click ID"},
+        {"5 dialog select 1146", "dialog select ID INDEX"},
+        {"5 dialog double 1146 -1", "dialog double ID INDEX"},
+        {"5 dialog slider 1 x", "dialog slider ID VALUE"},
     };
     for (const auto& c : cases) {
         std::vector<InputAction> a;
