@@ -1,6 +1,7 @@
 // Choices: two or three lines of text in the message area, one script section each.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "script/choice.h"
 #include "script/commands.h"
@@ -15,6 +16,15 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // The texts up to the first empty slot, joined by line breaks.
+std::vector<std::string> ChoiceRows(const CommandLine& c) {
+    std::vector<std::string> rows;
+    for (const auto& slot : c.strings) {
+        if (slot[0] == 0) break;
+        rows.emplace_back(slot, strnlen(slot, sizeof(slot)));
+    }
+    return rows;
+}
+
 std::string BuildChoiceText(const CommandLine& c, int& count) {
     std::string text;
     count = 0;
@@ -65,6 +75,7 @@ void ShowChoices(Game& g, const CommandLine& c) {
     LayOutChoices(g, text);
     EnterChoiceMode(g, count, false);
     RecordChoiceText(g.ui.History[0], text);
+    TextHookChoices(g, ChoiceRows(c));
     g.ui.ClickCounter = 0;
     g.script.ScriptRun = 0;
     // The Enter press that ended the previous page must not choose at once.
@@ -107,6 +118,7 @@ void Cmd_SetSelectPlusPlus(Game& g, const CommandLine& c) {
     EnterChoiceMode(g, count, true);
     std::memmove(&g.ui.History[1], &g.ui.History[0], sizeof(HistoryEntry) * (kHistoryEntries - 1));
     RecordChoiceText(g.ui.History[0], text);
+    TextHookChoices(g, ChoiceRows(c));
     g.ui.ClickCounter = 0;
     g.script.ScriptRun = 0;
     {

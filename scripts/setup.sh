@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   pulseaudio-utils alsa-utils
+  dpkg-dev man-db groff-base xdg-utils
 )
 
 missing=()

@@ -1,4 +1,5 @@
 // The program's command line. The game itself takes no options; these are ours.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,7 +31,24 @@ const char kUsage[] =
     "  --seed S            headless: seed of the game's random generator (default 0)\n"
     "  --trace FILE        headless: one line per frame and per sound started ('-': stdout)\n"
     "  --dump DIR          headless: write the picture as PNG at the frames of --dump-at\n"
-    "  --dump-at LIST      headless: frame numbers, separated by commas\n";
+    "  --dump-at LIST      headless: frame numbers, separated by commas\n"
+    "  --texthook WHERE    each message and choice as a UTF-8 line: 'stdout', or 'clipboard'\n"
+    "                      (window only)\n";
+
+// Any .odn file here or in Snd/ marks a game directory, even a damaged or incomplete one: that
+// still gets the game's own missing-archive box rather than the usage text.
+bool HoldsAnyArchive(const std::filesystem::path& dir) {
+    std::error_code ec;
+    for (const auto& where : {dir, dir / "Snd", dir / "snd", dir / "SND"}) {
+        for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string ext = it->path().extension().string();
+            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext == ".odn") return true;
+        }
+        ec.clear();
+    }
+    return false;
+}
 
 int UsageError(const std::string& why) {
     std::fprintf(stderr, "advplayer: %s (try --help)\n", why.c_str());
@@ -66,6 +84,7 @@ int AdvPlayerMain(int argc, char** argv) {
     bool headless = false;
     std::string gameDir, inputFile, traceFile, dumpDir, dumpAt;
     HeadlessOptions ho;
+    PlayerOptions player;
     bool headlessOnly = false;
     std::string headlessOption;
 
@@ -94,6 +113,11 @@ int AdvPlayerMain(int argc, char** argv) {
             return 0;
         } else if (arg == "--headless") {
             headless = true;
+        } else if (arg == "--texthook") {
+            if (!takeValue()) return UsageError("--texthook needs a value");
+            if (value == "stdout") player.textHook = TextHookMode::Stdout;
+            else if (value == "clipboard") player.textHook = TextHookMode::Clipboard;
+            else return UsageError("--texthook wants 'stdout' or 'clipboard', not '" + value + "'");
         } else if (arg == "--input" || arg == "--frames" || arg == "--seed" || arg == "--trace" ||
                    arg == "--dump" || arg == "--dump-at") {
             if (!takeValue()) return UsageError(arg + " needs a value");
@@ -134,7 +158,16 @@ int AdvPlayerMain(int argc, char** argv) {
         return kExitUsage;
     }
 
-    if (!headless) return RunWindowedGame(dir);
+    if (gameDir.empty() && !HoldsAnyArchive(dir)) {
+        std::fprintf(stderr, "advplayer: no game here (no .odn archive in %s)\n\n", dir.c_str());
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+
+    if (!headless) return RunWindowedGame(dir, player);
+    if (player.textHook == TextHookMode::Clipboard)
+        return UsageError("--texthook clipboard needs the window; headless runs take --texthook stdout");
+    ho.textHookStdout = player.textHook == TextHookMode::Stdout;
 
     if (!inputFile.empty()) {
         std::ifstream in(inputFile, std::ios::binary);

@@ -203,6 +203,11 @@ int RunHeadless(HeadlessPlatform& hp, const HeadlessOptions& o, std::ostream* tr
     auto game = std::make_unique<Game>(hp.platform);
     Game& g = *game;
     HookSoundTrace(g.sound, trace);
+    if (o.textHookStdout)
+        ConfigureTextHook(g, [](const std::string& line) {
+            std::fputs((line + "\n").c_str(), stdout);
+            std::fflush(stdout);
+        });
 
     StartOptions so;
     so.headless = true;

@@ -39,6 +39,7 @@ struct HeadlessOptions {
     uint32_t seed = 0;
     std::string dumpDir;
     std::vector<int> dumpAt;
+    bool textHookStdout = false;  // --texthook stdout
 };
 
 // Runs the whole program on `hp`; trace lines go to `trace` when given. Returns the exit code.

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "text/text_hook.h"
+
 struct Game;
 class InstanceLock;
 
@@ -35,5 +37,10 @@ int FinishRun(Game& g);
 // WindowClassName and other game texts are CP932; the window wants UTF-8.
 std::string Cp932ToUtf8(const char* text, size_t maxBytes);
 
+// What the command line adds to a windowed run.
+struct PlayerOptions {
+    TextHookMode textHook = TextHookMode::Off;
+};
+
 // The program with its window on the desktop; returns the exit code.
-int RunWindowedGame(const std::filesystem::path& gameDir);
+int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& options = {});

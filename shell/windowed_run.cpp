@@ -2,13 +2,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/sdl/sdl_clipboard.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_platform.h"
 #include "shell/game.h"
 #include "shell/instance_lock.h"
 #include "shell/startup.h"
 
-int RunWindowedGame(const std::filesystem::path& gameDir) {
+int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& options) {
     SdlPlatform sp(gameDir);
     // Without a display the start still runs as far as it can: a missing scenario or a second
     // copy is reported on stderr with its own exit code.
@@ -26,6 +27,13 @@ int RunWindowedGame(const std::filesystem::path& gameDir) {
         SdlWindow& w;
         ~DropOverlay() { w.SetOverlay(nullptr); }
     } dropOverlay{sp.window};
+    if (options.textHook == TextHookMode::Stdout)
+        ConfigureTextHook(*game, [](const std::string& line) {
+            std::fputs((line + "\n").c_str(), stdout);
+            std::fflush(stdout);
+        });
+    else if (options.textHook == TextHookMode::Clipboard)
+        ConfigureTextHook(*game, [](const std::string& line) { SdlSetClipboardText(line); });
     InstanceLock lock;  // held until the program ends
     int exitCode = 0;
     if (!StartUp(*game, StartOptions{}, lock, exitCode)) {

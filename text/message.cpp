@@ -95,6 +95,7 @@ void ShowMessage(Game& g, int red, int green, int blue, const char* text) {
     h.colour[2] = uint8_t(blue);
     LayerRecord& L = g.render.Layers[LayerMessageText];
     L.width = L.rate < n ? int32_t(g.Now()) : 0;
+    TextHookMessage(g, text, kHistoryTextMax);
 }
 
 void AppendMessage(Game& g, const char* text) {
@@ -105,6 +106,7 @@ void AppendMessage(Game& g, const char* text) {
     CopyText(combined, h.text, text);
     std::memcpy(h.text, combined, sizeof combined);
     StartTyping(g, h.text, true);
+    TextHookMessage(g, text, kHistoryTextMax);
 }
 
 void EraseMessageText(Game& g, int speed) {

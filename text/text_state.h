@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/glyph_source.h"
+#include "text/text_hook.h"
 
 constexpr int kWaitPointSlots = 10;
 constexpr int kLineJumpSlots = 4;
@@ -29,4 +30,6 @@ struct TextState {
     int32_t LineJumps[kLineJumpSlots] = {};
     int32_t LineJumpCount = 0;
     int32_t LineJumpRead = 0;
+
+    TextHook Hook;
 };

@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
     }
     for (auto& w : workers) w.join();
 
+    check(WriteFile(out / "names.txt", PlateNamesText()));
     std::string readme;
     if (ReadFile(scripts / "readme.txt", readme)) check(WriteFile(out / "readme.txt", readme));
     else ++failures;

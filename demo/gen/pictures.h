@@ -1,5 +1,7 @@
 #pragma once
 // The demo's pictures. Entry numbers are the ones the scenario uses.
+#include <string>
+
 #include "demo/gen/canvas.h"
 
 namespace gen {
@@ -38,5 +40,7 @@ enum Sprite {
 Canvas DrawBackground(int id);
 Canvas DrawSprite(int id);
 Canvas DrawUiAtlas();
+// names.txt of the game directory: the speakers the plates of the atlas show.
+std::string PlateNamesText();
 
 }  // namespace gen

@@ -208,6 +208,12 @@ void MessageWindow(Canvas& cv) {
 
 }  // namespace
 
+std::string PlateNamesText() {
+    std::string text = "# Speaker names by name-plate number, for the text hook (advplayer --texthook)\n";
+    for (const auto& p : kPlates) text += std::to_string(p.index) + " " + p.name + "\n";
+    return text;
+}
+
 Canvas DrawUiAtlas() {
     Canvas cv(kW, kH);
     for (const auto& p : kPlates) Plate(cv, p.index, p.name, p.tint);

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
+#include "text/sjis.h"
 #include "tiny_game.h"
 
 namespace {
@@ -58,6 +60,51 @@ TEST_F(CommandLineTest, HelpVersionAndBadOptions) {
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
     }
+}
+
+TEST_F(CommandLineTest, NoGameDirectoryAndNoArchiveHereGivesTheUsage) {
+    const auto here = std::filesystem::temp_directory_path() / ("adv-noarg-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(here);
+    std::filesystem::create_directories(here / "Snd");
+    const std::string cd = "cd '" + here.string() + "' && ";
+    const auto cases = {std::string(""), std::string("--headless --frames 2")};
+    for (const auto& args : cases) {
+        const auto r = RunProgram("--version >/dev/null; " + cd + std::string(ADV_BINARY_DIR) + "/advplayer " + args);
+        EXPECT_EQ(r.code, 2) << args << ": " << r.out;
+        EXPECT_NE(r.out.find("usage: advplayer"), std::string::npos) << args << ": " << r.out;
+    }
+    // Any archive, even one in Snd/ only, makes it a game directory: the game's own missing-scenario
+    // path answers, as before.
+    std::ofstream(here / "Snd" / "DATA00.ODN") << "x";
+    const auto r = RunProgram("--version >/dev/null; " + cd + std::string(ADV_BINARY_DIR) + "/advplayer --headless --frames 2");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.out.find("usage: advplayer"), std::string::npos) << r.out;
+    // Naming the directory keeps the missing-archive path too.
+    std::filesystem::remove(here / "Snd" / "DATA00.ODN");
+    EXPECT_EQ(RunProgram("--headless --frames 2 '" + here.string() + "'").code, 1);
+    std::filesystem::remove_all(here);
+}
+
+TEST_F(CommandLineTest, TextHookPrintsEachMessageAndChoiceOnceWithTheSpeaker) {
+    const auto msg = [](const char* utf8) { return Utf8ToCp932(utf8); };
+    TinyGame game({"%SetInitialize(\"Hook\",\"a\",\"b\",\"c\");%LoadScript(1);",
+                   "%SetMode(0);%SetWindow(0,1);%SetNameWindow(2,0);"
+                   "%SetMessage(255,255,255,\"" + msg("波の/r音が/w　する") + "\");%MoveAll(1);"
+                   "%SetNameWindow(5,0);%SetMessage(255,255,255,\"" + msg("「おかえり」") + "\");"
+                   "%AddMessage(\"" + msg("と言った") + "\");%MoveAll(1);"
+                   "%EraseNameWindow(1,0);%SetMessage(255,255,255,\"" + msg("静かだ") + "\");%MoveAll(1);"
+                   "%SetSelect(\"" + msg("海へ") + "\",\"" + msg("家へ") + "\");"});
+    std::ofstream(game.dir / "names.txt") << "2 灯子\n";
+    const auto input = game.dir / "input.txt";
+    // Clicks come slowly, so each page types for many frames before it is turned.
+    std::ofstream(input) << "40 click 300 200\n80 click 300 200\n120 click 300 200\n160 click 300 200\n";
+    const auto r = RunProgram("--headless --frames 220 --texthook stdout --input " + input.string() + " " +
+                              game.dir.string() + " 2>/dev/null");
+    EXPECT_EQ(r.code, 0) << r.out;
+    // Plate 5 has no name in names.txt, so that line goes out bare; the erased plate names nobody.
+    EXPECT_EQ(r.out, "灯子「波の音が　する」\n「おかえり」\nと言った\n静かだ\n・海へ\n・家へ\n");
+    EXPECT_EQ(RunProgram("--headless --texthook clipboard " + game.dir.string()).code, 2);
+    EXPECT_EQ(RunProgram("--texthook paper " + game.dir.string()).code, 2);
 }
 
 TEST_F(CommandLineTest, HeadlessRunPrintsTheTraceAndRepeats) {

@@ -1,0 +1,47 @@
+// The text hook's lines: control pairs gone, spaces kept, broken text cut as layout cuts it.
+#include <gtest/gtest.h>
+
+#include "text/sjis.h"
+#include "text/text_hook.h"
+
+TEST(TextHook, CleansControlPairsAsLayoutReadsThem) {
+    const struct {
+        const char* utf8;  // converted to CP932 before cleaning
+        const char* want;
+    } cases[] = {
+        {"海が/r見える。", "海が見える。"},
+        {"待って/w……ね", "待って……ね"},
+        {"一/s二", "一　二"},
+        {"一　二", "一　二"},
+        {"/r/r/w始め", "始め"},
+        {"終わり/", "終わり"},    // a lone slash at the end ends the text
+        {"未知/x記号", "未知記号"},  // unknown pairs are dropped like the layout skips them
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string sjis = Utf8ToCp932(c.utf8);
+        EXPECT_EQ(TextHookClean(sjis.c_str(), sjis.size() + 1), c.want) << c.utf8;
+    }
+    // A lead byte without its partner ends the text, and the byte limit is honoured.
+    const std::string broken = Utf8ToCp932("ああ") + "\x82";
+    EXPECT_EQ(TextHookClean(broken.c_str(), broken.size()), "ああ");
+    const std::string longer = Utf8ToCp932("あいう");
+    EXPECT_EQ(TextHookClean(longer.c_str(), 4), "あい");
+    EXPECT_EQ(TextHookClean(nullptr, 10), "");
+}
+
+TEST(TextHook, PlateNamesSkipBadLines) {
+    const auto names = ParsePlateNames(
+        "# comment\n"
+        "1 汐里\r\n"
+        "2\t灯子\n"
+        "x 誰\n"        // no number
+        "3\n"           // no name
+        "4誰か\n"       // no separator
+        "9999999 長い\n"  // too many digits
+        "8   ？？？");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.at(1), "汐里");
+    EXPECT_EQ(names.at(2), "灯子");
+    EXPECT_EQ(names.at(8), "？？？");
+}
