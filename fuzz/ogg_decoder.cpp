@@ -1,11 +1,13 @@
 // Vorbis decoding of arbitrary entry bytes: the first four bytes give the buffer capacity, the
 // rest is the compressed entry. The buffer is exactly that large, so any write past it is caught.
 // Each input is decoded twice on one context, which must give the same bytes both times (the
-// second decoding runs on the setup the first one kept).
+// second decoding runs on the setup the first one kept). Page checksums are set right first.
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "fuzz/ogg_pages.h"
 #include "sound/ogg_decoder.h"
 
 namespace {
@@ -34,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t cap;
     std::memcpy(&cap, data, 4);
     const int32_t capacity = int32_t(cap % (1u << 21));
-    data += 4;
-    size -= 4;
+    std::vector<uint8_t> entry(data + 4, data + size);
+    FixOggChecksums(entry);
+    data = entry.data();
+    size = entry.size();
     std::unique_ptr<uint8_t[]> first(new uint8_t[size_t(capacity) + 1]());
     std::unique_ptr<uint8_t[]> second(new uint8_t[size_t(capacity) + 1]());
     auto ctx = std::make_unique<OggDecodeContext>();
