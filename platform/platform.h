@@ -152,6 +152,9 @@ public:
     // previous picture to leave untouched (a video playing there); width 0 for none.
     virtual void Publish(const uint8_t* bgrBottomUp, int keepX, int keepY, int keepW, int keepH) = 0;
     virtual bool SetFullScreen(bool on) = 0;
+    // Window size in windowed mode: 1, 2 or 3 times the picture, or 0 to fit the desktop. The
+    // window stays resizable; the picture keeps its aspect inside it. False for other values.
+    virtual bool SetWindowScale(int scale) { return scale >= 0 && scale <= 3; }
 };
 
 // Everything the engine asks of the machine. Members not yet provided are null.

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "platform/picture_fit.h"
 #include "shell/headless_run.h"
 #include "shell/startup.h"
+#include "shell/user_settings.h"
 
 namespace {
 
@@ -22,6 +24,10 @@ const char kUsage[] =
     "\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
+    "  --scale N           window size: 1, 2, 3 times the picture or fit (over settings.ini);\n"
+    "                        headless: clicks are given in a picture N times larger (1 to 3)\n"
+    "  --fullscreen        start in full screen (over the stored screen mode)\n"
+    "  --window            start in a window (over the stored screen mode)\n"
     "  --headless          run without a window or sound card (a clock of 33 ms a frame)\n"
     "  --input FILE        headless: input lines by frame number:\n"
     "                        F click X Y | F rclick | F key NAME down|up | F wheel up|down\n"
@@ -118,6 +124,16 @@ int AdvPlayerMain(int argc, char** argv) {
             if (value == "stdout") player.textHook = TextHookMode::Stdout;
             else if (value == "clipboard") player.textHook = TextHookMode::Clipboard;
             else return UsageError("--texthook wants 'stdout' or 'clipboard', not '" + value + "'");
+        } else if (arg == "--scale") {
+            if (!takeValue()) return UsageError(arg + " needs a value");
+            const auto scale = ParseWindowScale(value);
+            if (!scale) return UsageError("--scale wants 1, 2, 3 or fit, not '" + value + "'");
+            player.overrides.windowScale = *scale;
+        } else if (arg == "--fullscreen" || arg == "--window") {
+            const bool full = arg == "--fullscreen";
+            if (player.overrides.fullScreen && *player.overrides.fullScreen != full)
+                return UsageError("--fullscreen and --window exclude each other");
+            player.overrides.fullScreen = full;
         } else if (arg == "--input" || arg == "--frames" || arg == "--seed" || arg == "--trace" ||
                    arg == "--dump" || arg == "--dump-at") {
             if (!takeValue()) return UsageError(arg + " needs a value");
@@ -148,6 +164,8 @@ int AdvPlayerMain(int argc, char** argv) {
         }
     }
     if (headlessOnly && !headless) return UsageError(headlessOption + " works only with --headless");
+    if (headless && player.overrides.windowScale == kScaleFit)
+        return UsageError("--scale fit needs a window; headless takes 1, 2 or 3");
     if (!dumpDir.empty() && ho.dumpAt.empty()) return UsageError("--dump needs --dump-at");
     if (dumpDir.empty() && !ho.dumpAt.empty()) return UsageError("--dump-at needs --dump");
 
@@ -165,9 +183,12 @@ int AdvPlayerMain(int argc, char** argv) {
     }
 
     if (!headless) return RunWindowedGame(dir, player);
+    // Headless runs are repeatable: they read no settings.ini, only what the command line says.
     if (player.textHook == TextHookMode::Clipboard)
         return UsageError("--texthook clipboard needs the window; headless runs take --texthook stdout");
     ho.textHookStdout = player.textHook == TextHookMode::Stdout;
+    if (player.overrides.windowScale) ho.scale = *player.overrides.windowScale;
+    if (player.overrides.fullScreen) ho.fullScreenOverride = *player.overrides.fullScreen ? 1 : 0;
 
     if (!inputFile.empty()) {
         std::ifstream in(inputFile, std::ios::binary);

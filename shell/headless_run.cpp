@@ -11,6 +11,7 @@
 
 #include "archive/format/png_io.h"
 #include "platform/headless/headless.h"
+#include "platform/picture_fit.h"
 #include "render/render.h"
 #include "shell/frame.h"
 #include "shell/game.h"
@@ -50,7 +51,17 @@ void HookSoundTrace(S& sound, std::ostream* trace) {
     }
 }
 
-void Apply(Game& g, HeadlessPlatform& hp, const InputAction& a) {
+// A position on a window of that scale to the picture pixel under it, by the window's own mapping.
+InputAction Scaled(const InputAction& in, int scale) {
+    InputAction a = in;
+    if (scale <= 1 || (a.kind != InputAction::Click && a.kind != InputAction::Move)) return a;
+    const PictureRect r = FitPicture(0, 0, kScreenW * scale, kScreenH * scale);
+    MapToPicture(r, a.x + 0.5, a.y + 0.5, a.x, a.y);
+    return a;
+}
+
+void Apply(Game& g, HeadlessPlatform& hp, const InputAction& scripted, int scale) {
+    const InputAction a = Scaled(scripted, scale);
     switch (a.kind) {
         case InputAction::Move:
             hp.input.pointerX = a.x;
@@ -213,6 +224,8 @@ int RunHeadless(HeadlessPlatform& hp, const HeadlessOptions& o, std::ostream* tr
     so.headless = true;
     so.seedGiven = true;  // repeatable unless asked otherwise
     so.seed = o.seedGiven ? o.seed : 0;
+    g.shell.FullScreenOverride = static_cast<int8_t>(o.fullScreenOverride);
+    hp.window.SetWindowScale(o.scale);
     // Nobody sees the boxes of a headless run, so each is told on stderr with the answer it took:
     // a missing archive must not end a run without a word.
     size_t boxesTold = 0;
@@ -265,7 +278,7 @@ int RunHeadless(HeadlessPlatform& hp, const HeadlessOptions& o, std::ostream* tr
         lastFrame = frame;
         const uint32_t frameStart = hp.clock.NowMs();
         while (next < o.input.size() && o.input[next].frame < frame) ++next;
-        while (next < o.input.size() && o.input[next].frame == frame) Apply(g, hp, o.input[next++]);
+        while (next < o.input.size() && o.input[next].frame == frame) Apply(g, hp, o.input[next++], o.scale);
         for (WindowEvent e; hp.window.PollEvent(e);) HandleWindowEvent(g, e);
         if (g.QuitRequested) break;
 

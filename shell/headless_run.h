@@ -40,6 +40,10 @@ struct HeadlessOptions {
     std::string dumpDir;
     std::vector<int> dumpAt;
     bool textHookStdout = false;  // --texthook stdout
+    // Click and move positions are given in a picture this many times larger, as on a window of
+    // that scale; they map to picture pixels as the window maps its pointer.
+    int scale = 1;
+    int fullScreenOverride = -1;  // --fullscreen 1, --window 0
 };
 
 // Runs the whole program on `hp`; trace lines go to `trace` when given. Returns the exit code.

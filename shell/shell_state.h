@@ -2,6 +2,8 @@
 // Application shell: window bookkeeping, run state and the names set by the first command.
 #include <cstdint>
 
+#include "shell/user_settings.h"
+
 // Height of the band above the picture that holds the menu bar (the system's menu-bar height).
 constexpr int kMenuBarHeight = 20;
 
@@ -20,4 +22,8 @@ struct ShellState {
     // Full screen: the menu bar drops down while the pointer is at the top edge.
     uint8_t MenuBarShown = 0;
     uint8_t WindowCreated = 0;
+    // The reader's settings.ini with the command line applied over it.
+    UserSettings User;
+    // --fullscreen (1) or --window (0) wins over the stored screen mode; -1 when neither was given.
+    int8_t FullScreenOverride = -1;
 };

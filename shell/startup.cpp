@@ -99,6 +99,7 @@ bool InitialiseSystems(Game& g) {
         return false;
     }
     if (!SystemData_Read(g)) SystemData_ApplyDefaults(g);
+    if (g.shell.FullScreenOverride >= 0) g.settings.FullScreen = static_cast<uint8_t>(g.shell.FullScreenOverride);
     // Neither result is examined: without them the game still runs, only shows or writes less.
     StartRenderer(g);
     CreateGlyphFont(g);

@@ -2,8 +2,10 @@
 // Start-up, the main loop and shutdown of the game.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "shell/user_settings.h"
 #include "text/text_hook.h"
 
 struct Game;
@@ -39,8 +41,11 @@ std::string Cp932ToUtf8(const char* text, size_t maxBytes);
 
 // What the command line adds to a windowed run.
 struct PlayerOptions {
-    TextHookMode textHook = TextHookMode::Off;
+    // Unset: as settings.ini says (off when it says nothing).
+    std::optional<TextHookMode> textHook;
+    UserSettingsOverrides overrides;
 };
 
 // The program with its window on the desktop; returns the exit code.
+// `overrides` come from the command line and win over settings.ini.
 int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& options = {});

@@ -8,14 +8,27 @@
 #include "shell/game.h"
 #include "shell/instance_lock.h"
 #include "shell/startup.h"
+#include "shell/user_settings.h"
 
 int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& options) {
+    const UserSettingsOverrides& overrides = options.overrides;
+    UserSettings user;
+    std::vector<std::string> problems;
+    LoadUserSettings(UserSettingsPath(), user, problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "advplayer: %s\n", p.c_str());
+    if (overrides.windowScale) user.windowScale = *overrides.windowScale;
+    if (options.textHook) user.textHook = *options.textHook;
+
     SdlPlatform sp(gameDir);
+    sp.window.SetWindowScale(user.windowScale);
     // Without a display the start still runs as far as it can: a missing scenario or a second
     // copy is reported on stderr with its own exit code.
     std::string error;
     const bool display = sp.Init(error);
     auto game = std::make_unique<Game>(sp.platform);
+    game->shell.User = user;
+    if (overrides.fullScreen) game->shell.FullScreenOverride = *overrides.fullScreen ? 1 : 0;
+    if (!user.fontFile.empty()) game->text.FontFile = user.fontFile;
     // Menu 105: in the band above the picture, or dropped down over it in full screen.
     MenuBarWidget menuBar(game->ui.MenuBar,
                           [&sp](int32_t id) { sp.window.PostEvent({WindowEvent::Command, id}); });
@@ -27,12 +40,12 @@ int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& o
         SdlWindow& w;
         ~DropOverlay() { w.SetOverlay(nullptr); }
     } dropOverlay{sp.window};
-    if (options.textHook == TextHookMode::Stdout)
+    if (user.textHook == TextHookMode::Stdout)
         ConfigureTextHook(*game, [](const std::string& line) {
             std::fputs((line + "\n").c_str(), stdout);
             std::fflush(stdout);
         });
-    else if (options.textHook == TextHookMode::Clipboard)
+    else if (user.textHook == TextHookMode::Clipboard)
         ConfigureTextHook(*game, [](const std::string& line) { SdlSetClipboardText(line); });
     InstanceLock lock;  // held until the program ends
     int exitCode = 0;

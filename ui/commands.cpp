@@ -1,5 +1,7 @@
 // Menu-bar commands, also reached from the wheel, Page Up / Page Down and the option screen.
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "movie/movie.h"
 #include "shell/frame.h"
@@ -21,6 +23,11 @@ void SkipOff(Game& g, bool hideIndicator) {
     if (hideIndicator) g.render.Layers[LayerSkipIndicator].flags = 0;
 }
 
+// In full screen the menu bar drops over the picture; it goes up before a box or dialog opens.
+void HideBar(Game& g) {
+    if (g.settings.FullScreen) g.shell.MenuBarShown = 0;
+}
+
 bool SaveLoadAllowed(Game& g) {
     const int mode = g.GameMode;
     return (mode == ModeMessage && g.ui.ClickCounter != 0) || mode == ModeChoice2 || mode == ModeChoice3 ||
@@ -30,6 +37,7 @@ bool SaveLoadAllowed(Game& g) {
 bool SaveOrLoad(Game& g, bool save) {
     SkipOff(g, false);
     if (!SaveLoadAllowed(g)) return false;
+    HideBar(g);
     g.ui.AutoMode = 0;
     UpdateMenuState(g, 0x800);
     g.render.Layers[LayerSkipIndicator].flags = 0;
@@ -87,6 +95,7 @@ bool ToggleSkipCommand(Game& g) {
 bool Quit(Game& g) {
     g.RenderEnabled = 0;
     SkipOff(g, false);
+    HideBar(g);
     int answer = g.platform.boxes ? g.platform.boxes->Show("ゲームを終了しますか？", "確認", BoxButtons::YesNo,
                                                            BoxIcon::Question, true)
                                   : AnswerNo;
@@ -126,6 +135,7 @@ bool ReturnToTitle(Game& g) {
     if (mode != ModeMovieMenu && g.render.ActiveEffect != 0) return false;
     g.RenderEnabled = 0;
     bool yes = false;
+    HideBar(g);
     if (ReturnLabelIsDefault(g)) {
         int answer = g.platform.boxes ? g.platform.boxes->Show("タイトルへ戻りますか？", "確認", BoxButtons::YesNo,
                                                                BoxIcon::Question, true)
@@ -223,14 +233,22 @@ bool HistoryForward(Game& g) {
 
 bool Help(Game& g) {
     SkipOff(g, false);
+    const auto path = g.platform.fs ? g.platform.fs->Resolve("readme.txt") : std::nullopt;
+    std::error_code ec;
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) {
+        // Nothing to open: the game stays as it is, full screen included.
+        std::fprintf(stderr, "advplayer: help: no readme.txt in the game directory\n");
+        return true;
+    }
     if (g.settings.FullScreen) {
         // Out of the way of the reader's text viewer; the next focus brings full screen back.
         ApplyDisplayMode(g, 0);
         if (g.platform.window) g.platform.window->Minimise();
         g.shell.ShellOpenPending = 1;
     }
-    auto path = g.platform.fs ? g.platform.fs->Resolve("readme.txt") : std::nullopt;
-    if (path && g.platform.shell) g.platform.shell->Open(path->string());
+    // The game path, not the resolved one: the opener only takes files named inside the game.
+    if (g.platform.shell && !g.platform.shell->Open("readme.txt"))
+        std::fprintf(stderr, "advplayer: help: the desktop could not open %s\n", path->c_str());
     return true;
 }
 
@@ -243,10 +261,12 @@ bool RunCommand(Game& g, int id) {
     case 40062: {
         Lock lock(g.StateLock);
         SkipOff(g, true);
+        HideBar(g);
         return OpenSettingsDialog(g);
     }
     case 40005:
         SkipOff(g, true);
+        HideBar(g);
         return OpenSoundDialog(g);
     case 40056: return Help(g);
     case 40045: return HideMessage(g);

@@ -75,7 +75,16 @@ public:
     void PostEvent(const WindowEvent& e) override { events.push_back(e); }
     void SetTitle(const std::string& t) override { title = t; }
     void Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int keepH) override;
-    bool SetFullScreen(bool on) override { fullScreen = on; return true; }
+    bool SetFullScreen(bool on) override {
+        fullScreen = on;
+        ++modeSwitches;
+        return true;
+    }
+    bool SetWindowScale(int s) override {
+        if (s < 0 || s > 3) return false;
+        scale = s;
+        return true;
+    }
     int CaptionMenuHeight() const override { return captionMenuHeight; }
 
     std::string title;
@@ -83,6 +92,8 @@ public:
     int focused = 0;
     std::deque<WindowEvent> events;
     bool fullScreen = false;
+    int modeSwitches = 0;  // SetFullScreen calls, either way
+    int scale = 1;
     int captionMenuHeight = 0;
     int published = 0;
     std::vector<uint8_t> picture;  // last published, bottom-up BGR

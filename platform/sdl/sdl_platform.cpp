@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/picture_fit.h"
 #include "platform/shell_target.h"
 #include "resources/cursor_101.h"
 #include "resources/icon_102.h"
@@ -252,6 +253,8 @@ SdlWindow::~SdlWindow() { Destroy(); }
 void SdlWindow::Destroy() {
     for (auto& t : dialogTextures_) SDL_DestroyTexture(t.texture);
     dialogTextures_.clear();
+    if (sharp_) SDL_DestroyTexture(sharp_);
+    sharp_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     surface_.Close();
@@ -260,7 +263,11 @@ void SdlWindow::Destroy() {
 bool SdlWindow::Create(const std::string& utf8Title) {
     if (Created()) return true;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-    if (!surface_.Open(utf8Title, kPictureW, kPictureH + kBand, 0)) return false;
+    int w = kPictureW, h = kPictureH + kBand;
+    WindowSizeFor(scale_, w, h);
+    if (!surface_.Open(utf8Title, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)) return false;
+    // Below half size the menu bar and the picture stop being usable.
+    SDL_SetWindowMinimumSize(surface_.window, kPictureW / 2, kPictureH / 2 + kBand);
     if (SDL_Surface* icon = SurfaceFromArt(kIcon102, kIcon102Size, kIcon102Size, true)) {
         SDL_SetWindowIcon(surface_.window, icon);
         SDL_FreeSurface(icon);
@@ -296,24 +303,65 @@ void SdlWindow::Focus() {
 int SdlWindow::CaptionMenuHeight() const {
     int top = 0;
     if (Created()) SDL_GetWindowBordersSize(surface_.window, &top, nullptr, nullptr, nullptr);
-    return (fullScreen_ ? 0 : kBand) + top;
+    // In picture pixels, as the pointer test compares it with a picture y.
+    const int band = (fullScreen_ ? 0 : kBand) + top;
+    const PictureRect r = PictureArea();
+    const double perPicturePixel = std::max(OutputRatio() * r.h / kPictureH, 1e-6);
+    return static_cast<int>(std::ceil(band / perPicturePixel));
+}
+
+double SdlWindow::OutputRatio() const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    if (!Created()) return 1.0;
+    SDL_GetWindowSize(surface_.window, &ww, &wh);
+    SDL_GetRendererOutputSize(surface_.renderer, &ow, &oh);
+    (void)ww;
+    return double(oh) / std::max(wh, 1);
+}
+
+void SdlWindow::WindowSizeFor(int scale, int& w, int& h) const {
+    int s = std::clamp(scale, 0, kMaxWindowScale);
+    if (s == kScaleFit) {
+        // As large as the desktop's free area takes the picture and the menu bar, borders included.
+        SDL_Rect usable{0, 0, kPictureW, kPictureH + kBand};
+        const int display = Created() ? std::max(SDL_GetWindowDisplayIndex(surface_.window), 0) : 0;
+        if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, kPictureW, kPictureH + kBand};
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (Created()) SDL_GetWindowBordersSize(surface_.window, &top, &left, &bottom, &right);
+        const PictureRect r = FitPicture(0, 0, usable.w - left - right, usable.h - top - bottom - kBand);
+        w = std::max(r.w, kPictureW / 2);
+        h = std::max(r.h, kPictureH / 2) + kBand;
+        return;
+    }
+    w = kPictureW * s;
+    h = kPictureH * s + kBand;
+}
+
+bool SdlWindow::SetWindowScale(int scale) {
+    if (scale < kScaleFit || scale > kMaxWindowScale) return false;
+    scale_ = scale;
+    if (!Created() || fullScreen_) return true;
+    int w = 0, h = 0;
+    WindowSizeFor(scale_, w, h);
+    SDL_SetWindowSize(surface_.window, w, h);
+    SDL_SetWindowPosition(surface_.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    lastDraw_ = 0;
+    return true;
 }
 
 void SdlWindow::SetTitle(const std::string& utf8Title) {
     if (Created()) SDL_SetWindowTitle(surface_.window, utf8Title.c_str());
 }
 
-SdlWindow::Rect SdlWindow::PictureRect() const {
-    if (!fullScreen_ || !Created()) return {0, kBand, kPictureW, kPictureH};
-    int w = kPictureW, h = kPictureH;
+PictureRect SdlWindow::PictureArea() const {
+    if (!Created()) return {0, kBand, kPictureW, kPictureH};
+    int w = kPictureW, h = kPictureH + kBand;
     SDL_GetRendererOutputSize(surface_.renderer, &w, &h);
-    const double fill = std::min(double(w) / kPictureW, double(h) / kPictureH);
-    double scale = fill;
-    // Whole-number factors keep the pixels crisp; take one when it gives up little of the screen.
-    const double whole = std::floor(fill);
-    if (whole >= 1.0 && whole / fill >= 0.9) scale = whole;
-    const int pw = static_cast<int>(kPictureW * scale), ph = static_cast<int>(kPictureH * scale);
-    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+    if (fullScreen_) return FitPicture(0, 0, w, h);
+    // The band above the picture keeps its height in window units; on a hi-DPI desktop the
+    // renderer has more pixels than the window has units.
+    const int band = static_cast<int>(std::lround(kBand * OutputRatio()));
+    return FitPicture(0, band, w, h - band);
 }
 
 void SdlWindow::DesktopToPicture(int dx, int dy, int& x, int& y) const {
@@ -321,26 +369,26 @@ void SdlWindow::DesktopToPicture(int dx, int dy, int& x, int& y) const {
     if (!Created()) return;
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(surface_.window, &wx, &wy);
-    const Rect r = PictureRect();
+    const PictureRect r = PictureArea();
     // Window coordinates are logical; the renderer's output may be larger on a scaled desktop.
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(surface_.window, &ww, &wh);
     SDL_GetRendererOutputSize(surface_.renderer, &ow, &oh);
     const double sx = double(ow) / std::max(ww, 1), sy = double(oh) / std::max(wh, 1);
-    const double px = (dx - wx) * sx - r.x, py = (dy - wy) * sy - r.y;
-    x = static_cast<int>(std::floor(px * kPictureW / r.w));
-    y = static_cast<int>(std::floor(py * kPictureH / r.h));
+    MapToPicture(r, (dx - wx + 0.5) * sx, (dy - wy + 0.5) * sy, x, y);
 }
 
 void SdlWindow::PictureToWindow(int x, int y, int& wx, int& wy) const {
-    const Rect r = PictureRect();
+    const PictureRect r = PictureArea();
     int ww = 1, wh = 1, ow = 1, oh = 1;
     if (Created()) {
         SDL_GetWindowSize(surface_.window, &ww, &wh);
         SDL_GetRendererOutputSize(surface_.renderer, &ow, &oh);
     }
-    wx = static_cast<int>((r.x + double(x) * r.w / kPictureW) * ww / std::max(ow, 1));
-    wy = static_cast<int>((r.y + double(y) * r.h / kPictureH) * wh / std::max(oh, 1));
+    double px = 0, py = 0;
+    MapFromPicture(r, x, y, px, py);
+    wx = static_cast<int>(std::floor(px * ww / std::max(ow, 1)));
+    wy = static_cast<int>(std::floor(py * wh / std::max(oh, 1)));
 }
 
 void SdlWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int keepH) {
@@ -374,19 +422,50 @@ bool SdlWindow::SetFullScreen(bool on) {
     if (SDL_SetWindowFullscreen(surface_.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
     fullScreen_ = on;
     if (!on) {
-        SDL_SetWindowSize(surface_.window, kPictureW, kPictureH + kBand);
+        int w = 0, h = 0;
+        WindowSizeFor(scale_, w, h);
+        SDL_SetWindowSize(surface_.window, w, h);
         SDL_SetWindowPosition(surface_.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
+    lastDraw_ = 0;
     return true;
+}
+
+void SdlWindow::DrawPicture() {
+    if (!texture_) return;
+    const PictureRect r = PictureArea();
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    if (r.WholeFactor()) {
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        SDL_RenderCopy(surface_.renderer, texture_, nullptr, &dst);
+        return;
+    }
+    // Between whole factors: replicate pixels to the next whole size, then let a linear filter
+    // take that down to the rectangle. Edges stay sharp instead of smearing text.
+    const int factor = std::max(1, static_cast<int>(std::ceil(double(r.w) / kPictureW)));
+    if (!sharp_ || sharpFactor_ != factor) {
+        if (sharp_) SDL_DestroyTexture(sharp_);
+        sharp_ = SDL_CreateTexture(surface_.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   kPictureW * factor, kPictureH * factor);
+        sharpFactor_ = factor;
+    }
+    if (sharp_ && SDL_RenderTargetSupported(surface_.renderer) && SDL_SetRenderTarget(surface_.renderer, sharp_) == 0) {
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+        SDL_RenderCopy(surface_.renderer, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(surface_.renderer, nullptr);
+        SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+        SDL_RenderCopy(surface_.renderer, sharp_, nullptr, &dst);
+        return;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    SDL_RenderCopy(surface_.renderer, texture_, nullptr, &dst);
 }
 
 void SdlWindow::Draw(const std::function<bool()>* modalFrame, bool* modalGoesOn) {
     UploadPicture();
     SDL_SetRenderDrawColor(surface_.renderer, 0, 0, 0, 255);
     SDL_RenderClear(surface_.renderer);
-    const Rect r = PictureRect();
-    const SDL_Rect dst{r.x, r.y, r.w, r.h};
-    if (texture_) SDL_RenderCopy(surface_.renderer, texture_, nullptr, &dst);
+    DrawPicture();
 
     surface_.BeginFrame();
     inFrame_ = true;
@@ -438,7 +517,8 @@ bool SdlWindow::Translate(const void* raw, WindowEvent& e) {
                     if (!(SDL_GetWindowFlags(surface_.window) & SDL_WINDOW_INPUT_FOCUS)) return false;
                     e = {WindowEvent::Activate, 0};
                     return true;
-                case SDL_WINDOWEVENT_EXPOSED: lastDraw_ = 0; return false;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: lastDraw_ = 0; return false;
                 default: return false;
             }
         case SDL_KEYUP:

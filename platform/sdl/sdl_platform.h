@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture_fit.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
 
@@ -89,6 +90,7 @@ public:
     void SetTitle(const std::string& utf8Title) override;
     void Publish(const uint8_t* bgrBottomUp, int keepX, int keepY, int keepW, int keepH) override;
     bool SetFullScreen(bool on) override;
+    bool SetWindowScale(int scale) override;
 
     // Desktop pointer position to picture coordinates, and back (window-relative).
     void DesktopToPicture(int dx, int dy, int& x, int& y) const;
@@ -99,14 +101,21 @@ public:
     bool OverlayWantsMouse() const { return overlayWantsMouse_; }
 
 private:
-    struct Rect { int x, y, w, h; };
-    Rect PictureRect() const;
+    // The picture's place in the renderer's output pixels.
+    PictureRect PictureArea() const;
+    // Renderer output pixels per window unit (above 1 on a hi-DPI desktop).
+    double OutputRatio() const;
+    void WindowSizeFor(int scale, int& w, int& h) const;
+    void DrawPicture();
     void UploadPicture();
     void Draw(const std::function<bool()>* modalFrame, bool* modalGoesOn);
     bool Translate(const void* sdlEvent, WindowEvent& e);
 
     ImGuiSurface surface_;
     SDL_Texture* texture_ = nullptr;
+    SDL_Texture* sharp_ = nullptr;  // the whole-factor copy a fractional scale is filtered from
+    int sharpFactor_ = 0;
+    int scale_ = 1;
     bool fullScreen_ = false;
     bool overlayWantsMouse_ = false;
     int modalDepth_ = 0;

@@ -53,6 +53,10 @@ TEST_F(CommandLineTest, HelpVersionAndBadOptions) {
         {"--headless --dump-at 1,x --dump /tmp", "--dump-at wants frame numbers"},
         {"--headless --dump /tmp", "--dump needs --dump-at"},
         {"a b", "only one game directory"},
+        {"--scale 4", "--scale wants 1, 2, 3 or fit"},
+        {"--scale", "--scale needs a value"},
+        {"--fullscreen --window", "--fullscreen and --window exclude each other"},
+        {"--headless --scale fit", "--scale fit needs a window"},
         {"/nonexistent/game/dir", "no such game directory"},
     };
     for (const auto& c : bad) {
