@@ -97,6 +97,22 @@ void Apply(Game& g, HeadlessPlatform& hp, const InputAction& scripted, int scale
         case InputAction::Menu:
             RunCommand(g, a.command);
             break;
+        case InputAction::Pad:
+            hp.input.pad.post = [&](const WindowEvent& e) {
+                if (e.type == WindowEvent::LeftDown) {
+                    // A clicks where the pointer is, as a mouse button would there.
+                    const int x = hp.input.pointerX, y = hp.input.pointerY;
+                    if (x < 0 || y < 0 || x >= kScreenW || y >= kScreenH) return;
+                    g.ui.PointerX = x;
+                    g.ui.PointerY = y;
+                    hp.input.left = true;
+                } else if (e.type == WindowEvent::RightDown) {
+                    hp.input.right = true;
+                }
+                HandleWindowEvent(g, e);
+            };
+            hp.input.pad.Button(a.pad, a.down);
+            break;
         case InputAction::DialogLine:
             // Lines a dialog takes are consumed while it is open; one left over had no dialog.
             std::fprintf(stderr, "advplayer: frame %d: input line %d: no dialog is open\n", a.frame, a.line);
@@ -179,6 +195,12 @@ bool ParseInputScript(const std::string& text, std::vector<InputAction>& out, st
             else if (d == "cancel") a.answer = AnswerCancel;
             else return fail("expected yes, no, ok or cancel");
             a.kind = InputAction::Answer;
+        } else if (verb == "pad") {
+            if (!want(4) || !PadButtonFromName(w[2], a.pad)) return fail("expected \"pad BUTTON down|up\" (a, b, x, y, back, start, lb, rb, up, down, left, right, rt)");
+            const std::string state = Lower(w[3]);
+            if (state != "down" && state != "up") return fail("expected \"pad BUTTON down|up\"");
+            a.down = state == "down";
+            a.kind = InputAction::Pad;
         } else if (verb == "menu") {
             if (!want(3) || !ParseInt(w[2], 1, 65535, a.command)) return fail("expected \"menu ID\"");
             a.kind = InputAction::Menu;

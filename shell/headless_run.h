@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/gamepad.h"
 #include "platform/platform.h"
 
 struct HeadlessPlatform;
 
 struct InputAction {
-    enum Kind { Click, RightClick, KeyPress, Wheel, Move, Answer, Menu, DialogLine };
+    enum Kind { Click, RightClick, KeyPress, Wheel, Move, Answer, Menu, DialogLine, Pad };
     int frame = 0;
     Kind kind = Click;
     int x = 0, y = 0;
@@ -20,6 +21,7 @@ struct InputAction {
     int answer = 0;     // Answer: AnswerYes ...
     int command = 0;    // Menu: the menu-bar command id
     DialogAction dialog;  // DialogLine: the action on the open dialog
+    PadButton pad = PadButton::A;  // Pad: the controller button (with `down`)
     int line = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/headless_audio.h"
+#include "platform/gamepad.h"
 #include "platform/platform.h"
 
 class HeadlessClock : public Clock {
@@ -45,7 +46,7 @@ private:
 
 class HeadlessInput : public InputState {
 public:
-    bool KeyDown(Key k) override { return keys[static_cast<int>(k)]; }
+    bool KeyDown(Key k) override { return keys[static_cast<int>(k)] || pad.KeyDown(k); }
     bool LeftButtonDown() override { return left; }
     bool RightButtonDown() override { return right; }
     void PointerPosition(int& x, int& y) override { x = pointerX; y = pointerY; }
@@ -56,6 +57,7 @@ public:
     bool left = false, right = false;
     int pointerX = 0, pointerY = 0;
     bool pointerVisible = true;
+    GamepadMapper pad;  // the `pad` input lines
 };
 
 class HeadlessShell : public Shell {

@@ -118,7 +118,8 @@ TEST(DamagedGame, EveryDamagedArchiveEndsCleanlyOrPlaysOn) {
             // A sanitizer report ends the run with its own status, which no clean end uses.
             const int pid = e2e::Spawn({e2e::PlayerPath(), "--headless", "--frames", std::to_string(frames), "--input", in,
                                         game},
-                                       {"ASAN_OPTIONS=detect_leaks=1:exitcode=86", "UBSAN_OPTIONS=halt_on_error=1:exitcode=86"});
+                                       {"ASAN_OPTIONS=detect_leaks=1:exitcode=86", "UBSAN_OPTIONS=halt_on_error=1:exitcode=86",
+                                        "XDG_RUNTIME_DIR=" + dir});
             ASSERT_GT(pid, 0) << c.Name();
             running.emplace_back(&c, pid);
         }

@@ -83,7 +83,8 @@ TEST(Monkey, RandomPlayNeitherCrashesNorGrows) {
         std::ofstream(input) << MonkeyInput(uint32_t(s), frames);
         const std::string trace = dir + "/trace.txt";
         const int pid = e2e::Spawn({e2e::PlayerPath(), "--headless", "--frames", std::to_string(frames), "--seed",
-                                    std::to_string(s), "--input", input, "--trace", trace, game});
+                                    std::to_string(s), "--input", input, "--trace", trace, game},
+                                   {"XDG_RUNTIME_DIR=" + dir});
         ASSERT_GT(pid, 0);
         // Resident size sampled while it runs; the trace's length tells how far it has got.
         std::vector<std::pair<double, long>> samples;
