@@ -33,13 +33,17 @@ const char kUsage[] =
     "                        F click X Y | F rclick | F key NAME down|up | F wheel up|down\n"
     "                        F move X Y  | F answer yes|no|ok|cancel (the next box's answer)\n"
     "                        F menu ID   (a menu-bar command, e.g. 40046 auto mode)\n"
+    "                        F dialog click ID | F dialog select|double ID INDEX\n"
+    "                        F dialog slider ID VALUE (the open dialog's controls)\n"
     "  --frames N          headless: stop after N frames (default: when the game quits)\n"
     "  --seed S            headless: seed of the game's random generator (default 0)\n"
     "  --trace FILE        headless: one line per frame and per sound started ('-': stdout)\n"
     "  --dump DIR          headless: write the picture as PNG at the frames of --dump-at\n"
     "  --dump-at LIST      headless: frame numbers, separated by commas\n"
     "  --texthook WHERE    each message and choice as a UTF-8 line: 'stdout', or 'clipboard'\n"
-    "                      (window only)\n";
+    "                      (window only)\n"
+    "  --save-dir DIR      keep save slots and the system file in DIR (default: the game\n"
+    "                      directory, or $XDG_DATA_HOME/advplayer/GAME_ID when it is read-only)\n";
 
 // Any .odn file here or in Snd/ marks a game directory, even a damaged or incomplete one: that
 // still gets the game's own missing-archive box rather than the usage text.
@@ -88,7 +92,7 @@ bool ParseFrameList(const std::string& s, std::vector<int>& out) {
 
 int AdvPlayerMain(int argc, char** argv) {
     bool headless = false;
-    std::string gameDir, inputFile, traceFile, dumpDir, dumpAt;
+    std::string gameDir, inputFile, traceFile, dumpDir, dumpAt, saveDir;
     HeadlessOptions ho;
     PlayerOptions player;
     bool headlessOnly = false;
@@ -156,6 +160,9 @@ int AdvPlayerMain(int argc, char** argv) {
             } else {
                 if (!ParseFrameList(value, ho.dumpAt)) return UsageError("--dump-at wants frame numbers separated by commas, not '" + value + "'");
             }
+        } else if (arg == "--save-dir") {
+            if (!takeValue() || value.empty()) return UsageError("--save-dir needs a directory");
+            saveDir = value;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             return UsageError("unknown option '" + arg + "'");
         } else {
@@ -182,6 +189,15 @@ int AdvPlayerMain(int argc, char** argv) {
         return kExitUsage;
     }
 
+    if (!saveDir.empty()) {
+        std::filesystem::create_directories(saveDir, ec);
+        if (!std::filesystem::is_directory(saveDir, ec)) {
+            std::fprintf(stderr, "advplayer: cannot make save directory %s\n", saveDir.c_str());
+            return kExitUsage;
+        }
+        ho.saveDir = saveDir;
+        player.saveDir = saveDir;
+    }
     if (!headless) return RunWindowedGame(dir, player);
     // Headless runs are repeatable: they read no settings.ini, only what the command line says.
     if (player.textHook == TextHookMode::Clipboard)

@@ -7,6 +7,7 @@
 #include "movie/movie.h"
 #include "render/animation.h"
 #include "render/render.h"
+#include "save/save.h"
 #include "script/choice.h"
 #include "script/interpreter.h"
 #include "shell/game.h"
@@ -95,6 +96,8 @@ bool FrameTick(Game& g) {
             TempMovie_Step(g);
         ExecuteCommand(g);
     }
+    // Settings at once, read marks and unlocks every few minutes: a crash loses little.
+    SystemData_WriteIfChanged(g);
 
     if (g.settings.FullScreen == 1 && g.shell.ShellOpenPending == 0) {
         if (g.ui.PointerY < kMenuBarHeight) {

@@ -248,6 +248,7 @@ int RunHeadless(HeadlessPlatform& hp, const HeadlessOptions& o, std::ostream* tr
     so.seed = o.seedGiven ? o.seed : 0;
     g.shell.FullScreenOverride = static_cast<int8_t>(o.fullScreenOverride);
     hp.window.SetWindowScale(o.scale);
+    so.saveDir = o.saveDir;
     // Nobody sees the boxes of a headless run, so each is told on stderr with the answer it took:
     // a missing archive must not end a run without a word.
     size_t boxesTold = 0;

@@ -46,6 +46,7 @@ struct HeadlessOptions {
     // that scale; they map to picture pixels as the window maps its pointer.
     int scale = 1;
     int fullScreenOverride = -1;  // --fullscreen 1, --window 0
+    std::string saveDir;  // --save-dir
 };
 
 // Runs the whole program on `hp`; trace lines go to `trace` when given. Returns the exit code.

@@ -86,10 +86,7 @@ bool InitialiseSystems(Game& g) {
         std::memset(g.render.Layers, 0, sizeof g.render.Layers);
         for (ImageListEntry& e : g.ui.ImageList) e = {};
     }
-    if (!g.platform.fs->Exists("data")) {
-        std::error_code ec;
-        std::filesystem::create_directories(g.platform.fs->PathForWrite("data"), ec);
-    }
+    Save_ChooseDirectory(g);
     if (!AudioDevice_Open(g)) {
         // The game cannot start without its sound device; say why instead of vanishing.
         if (!g.platform.headless)
@@ -151,6 +148,7 @@ bool StartUp(Game& g, const StartOptions& o, InstanceLock& lock, int& exitCode) 
         return false;
     }
     OnWindowCreated(g);
+    g.save.SaveDirOption = o.saveDir;
     if (!InitialiseSystems(g)) {
         exitCode = 0;
         return false;

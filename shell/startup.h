@@ -17,6 +17,8 @@ struct StartOptions {
     bool headless = false;
     bool seedGiven = false;
     uint32_t seed = 0;
+    // Where saves go instead of the automatic choice (empty: automatic).
+    std::filesystem::path saveDir;
 };
 
 // Exit codes of the program.
@@ -44,6 +46,7 @@ struct PlayerOptions {
     // Unset: as settings.ini says (off when it says nothing).
     std::optional<TextHookMode> textHook;
     UserSettingsOverrides overrides;
+    std::filesystem::path saveDir;  // --save-dir
 };
 
 // The program with its window on the desktop; returns the exit code.

@@ -49,7 +49,9 @@ int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& o
         ConfigureTextHook(*game, [](const std::string& line) { SdlSetClipboardText(line); });
     InstanceLock lock;  // held until the program ends
     int exitCode = 0;
-    if (!StartUp(*game, StartOptions{}, lock, exitCode)) {
+    StartOptions so;
+    so.saveDir = options.saveDir;
+    if (!StartUp(*game, so, lock, exitCode)) {
         if (exitCode == kExitNoWindow)
             std::fprintf(stderr, "advplayer: cannot open the game window: %s\n", display ? "no renderer" : error.c_str());
         return exitCode;

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "archive/format/png_io.h"
+#include "save/slot_codec.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +163,14 @@ TEST_F(DemoPlaythrough, EveryBranchReachesTheEnd) {
     EXPECT_LT(FirstFrameIn(timeout, 110) - eps[2].end, 60) << "the time-out branch began late";
 }
 
+// Skip mode's "read text only" choice, as the reader sets it: one byte of the system file.
+void SetSkipReadOnly(const fs::path& systemFile) {
+    std::fstream f(systemFile, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f) << systemFile;
+    f.seekp(32878);
+    f.put(char(1 ^ uint8_t(kSystemRollingStart + 64)));
+}
+
 TEST_F(DemoPlaythrough, ReadTextIsSkippedWithControlOnTheSecondReading) {
     std::string game = GameCopy("skip");
     std::string dir1 = fs::path(game).parent_path() / "first", dir2 = fs::path(game).parent_path() / "second";
@@ -179,16 +188,42 @@ TEST_F(DemoPlaythrough, ReadTextIsSkippedWithControlOnTheSecondReading) {
     first = PlayHeadless(dir1, game, input, 2500);
     ASSERT_EQ(first.exitCode, 0);
     ASSERT_LT(first.trace.frames.back().frame, 2500) << "escape and yes did not quit";
-    if (!fs::exists(fs::path(game) / "data07.odn"))
-        GTEST_SKIP() << "this build does not keep read marks in the system data file yet";
+    const fs::path system = fs::path(game) / "data07.odn";
+    ASSERT_TRUE(fs::exists(system));
+    EXPECT_EQ(fs::file_size(system), 32882u);
 
-    // Second reading: Control held from the first chapter on races through what was read.
-    std::vector<std::string> second = {"1 answer yes", "20 click 320 200", "120 key ctrl down", "2300 key ctrl up"};
-    Result r = PlayHeadless(dir2, game, second, 2400);
-    ASSERT_EQ(r.exitCode, 0);
-    std::vector<Episode> eps = Choices(r.trace);
-    ASSERT_FALSE(eps.empty()) << "skipping never reached the choice";
-    EXPECT_LT(eps[0].start, firstChoice / 2) << "read text was not skipped";
+    const std::vector<std::string> holdControl = {"1 answer yes", "20 click 320 200", "120 key ctrl down",
+                                                  "2300 key ctrl up"};
+    auto controlReachesChoice = [&](const std::string& g, const std::string& dir) {
+        Result r = PlayHeadless(dir, g, holdControl, 2400);
+        EXPECT_EQ(r.exitCode, 0);
+        std::vector<Episode> eps = Choices(r.trace);
+        return eps.empty() ? 1 << 30 : eps[0].start;
+    };
+    // A first play skips all text: that is the default.
+    {
+        std::string fresh = GameCopy("skip-fresh");
+        const std::string dir = fs::path(fresh).parent_path() / "run";
+        fs::create_directories(dir);
+        EXPECT_LT(controlReachesChoice(fresh, dir), firstChoice / 2) << "Control did not skip on a first play";
+    }
+    // With "read text only", what was never read is not skipped...
+    int unreadAt = 0;
+    {
+        std::string unread = GameCopy("skip-unread");
+        const std::string dir = fs::path(unread).parent_path() / "run";
+        fs::create_directories(dir);
+        // A start that reads nothing writes the system file of a first start.
+        ASSERT_EQ(PlayHeadless(dir, unread, {}, 5).exitCode, 0);
+        SetSkipReadOnly(fs::path(unread) / "data07.odn");
+        unreadAt = controlReachesChoice(unread, dir);
+        EXPECT_GT(unreadAt, firstChoice * 3 / 4) << "unread text was skipped";
+    }
+    // ...and what was read in the earlier run is (scene effects between the pages still take
+    // their time).
+    SetSkipReadOnly(system);
+    const int readAt = controlReachesChoice(game, dir2);
+    EXPECT_LT(readAt, firstChoice * 2 / 3) << "read text was not skipped";
 }
 
 // The composed pictures: the title matches its source picture exactly, and the key frames of
