@@ -138,8 +138,14 @@ bool SetupDialogFont(float pixelSize) {
 
     const std::string file = FindFontFile("IPAGothic");
     if (!file.empty() &&
-        io.Fonts->AddFontFromFileTTF(file.c_str(), pixelSize, nullptr, io.Fonts->GetGlyphRangesJapanese()))
+        io.Fonts->AddFontFromFileTTF(file.c_str(), pixelSize, nullptr, io.Fonts->GetGlyphRangesJapanese())) {
+        // The settings dialog marks its rows with "□", which the Japanese ranges leave out.
+        static const ImWchar kShapes[] = {0x25A0, 0x25FF, 0};
+        ImFontConfig merge;
+        merge.MergeMode = true;
+        io.Fonts->AddFontFromFileTTF(file.c_str(), pixelSize, &merge, kShapes);
         return true;
+    }
     io.Fonts->AddFontDefault();
     return false;
 }

@@ -1,116 +1,88 @@
-// Dialog 115 drawn with Dear ImGui: the rows of the left column, the groups of the right one.
-#include <imgui.h>
-
-#include <vector>
+// Dialog 115 as a dialog model: its controls by id, laid out in two columns as the original
+// template. The marks always come from the working copy, so the rows stay independent whatever
+// radio group a control is in.
+#include <string>
 
 #include "shell/game.h"
-#include "ui/dialog_controls.h"
-#include "ui/dialogs.h"
+#include "ui/dialog_model.h"
 #include "ui/settings_dialog.h"
 
 namespace {
 
-struct Choice {
-    int id;
-    const char* label;
+// "高速(&U)" as a control shows it: "高速(U)".
+std::string Shown(const char* label) {
+    std::string s;
+    for (const char* p = label; *p; ++p)
+        if (*p != '&') s += *p;
+    return s;
+}
+
+constexpr const char* kRule = "＿＿＿＿＿＿＿＿＿＿＿＿＿＿＿＿＿";
+
+class SettingsDialog : public Dialog {
+public:
+    explicit SettingsDialog(SettingsDialogLogic& logic) : Dialog(115, "環境設定", 565, 322), logic_(logic) {
+        // Left column: the text rows.
+        AddGroup(0, "フォント設定", {0, 0, 280, 280});
+        AddLabel(0, "□ 文字速度", {10, 22, 260, 20});
+        Radio(1127, "一括(&A)", 20, 44, 1);
+        Radio(1128, "高速(&H)", 140, 44, 1);
+        Radio(1129, "通常(&N)", 20, 66, 1);
+        Radio(1130, "低速(&L)", 140, 66, 1);
+        AddLabel(0, kRule, {10, 80, 260, 20});
+        AddLabel(0, "□ 既読文章設定", {10, 108, 260, 20});
+        Radio(1131, "一括表示(&O)", 20, 130, 2);
+        Radio(1132, "変更しない(&I)", 140, 130, 2);
+        AddLabel(0, kRule, {10, 144, 260, 20});
+        AddLabel(0, "□ 文字スキップ設定", {10, 172, 260, 20});
+        Radio(1133, "全て(&R)", 20, 194, 3);
+        Radio(1134, "既読文章のみ(&S)", 110, 194, 3, 160);
+        AddLabel(0, kRule, {10, 208, 260, 20});
+        AddLabel(0, "□ 文字設定", {10, 234, 260, 20});
+        AddCheckBox(1142, Shown("文字に影をつける(&K)"), {20, 254, 250, 22});
+        // Right column: auto mode, effects, screen mode.
+        AddGroup(0, "オートモード設定", {295, 0, 270, 118});
+        AddLabel(0, "□ オートモード速度設定", {305, 22, 250, 20});
+        Radio(1135, "高速(&U)", 315, 44, 4, 80);
+        Radio(1136, "通常(&M)", 398, 44, 4, 80);
+        Radio(1137, "低速(&D)", 481, 44, 4, 80);
+        AddLabel(0, "□ オートモード設定", {305, 68, 250, 20});
+        AddCheckBox(1138, Shown("音声再生終了を待つ(&T)"), {315, 90, 240, 22});
+        AddGroup(0, "システム設定", {295, 124, 270, 70});
+        AddLabel(0, "□ 画面効果設定", {305, 146, 250, 20});
+        AddCheckBox(1139, Shown("簡略表示(&E)"), {315, 168, 240, 22});
+        AddGroup(0, "スクリーンモード設定", {295, 200, 270, 80});
+        Radio(1140, "ウィンドウモード(&W)", 315, 222, 5, 240);
+        Radio(1141, "フルスクリーンモード(&F)", 315, 248, 5, 240);
+        AddButton(1, "OK", {380, 292, 85, 26});
+        AddButton(2, "ｷｬﾝｾﾙ", {480, 292, 85, 26});
+    }
+
+    void OnOpen(Game&) override { Sync(); }
+    void OnClick(Game&, int id) override {
+        logic_.Click(id);
+        Sync();
+        if (logic_.Ended()) End(logic_.Result());
+    }
+    void OnCancel(Game&) override {
+        logic_.Cancel();
+        End(logic_.Result());
+    }
+
+private:
+    void Radio(int id, const char* label, float x, float y, int group, float w = 115) {
+        AddRadio(id, Shown(label), {x, y, w, 22}, group);
+    }
+    void Sync() {
+        for (int id = kSetTextSpeed0; id <= kSetShadow; ++id)
+            if (DialogControl* c = Find(id)) c->checked = logic_.Marked(id);
+    }
+    SettingsDialogLogic& logic_;
 };
-
-// `perLine` buttons side by side, so the dialog stays inside a 640-wide picture.
-void Radios(SettingsDialogLogic& d, const std::vector<Choice>& row, std::vector<int>& alt, size_t perLine = 4) {
-    for (size_t i = 0; i < row.size(); ++i) {
-        if (i % perLine != 0) ImGui::SameLine();
-        if (ImGui::RadioButton(dialogui::Shown(row[i].label, row[i].id).c_str(), d.Marked(row[i].id))) d.Click(row[i].id);
-        if (dialogui::AltLetter(dialogui::Mnemonic(row[i].label))) alt.push_back(row[i].id);
-    }
-}
-
-void Check(SettingsDialogLogic& d, int id, const char* label, std::vector<int>& alt) {
-    bool on = d.Marked(id);
-    if (ImGui::Checkbox(dialogui::Shown(label, id).c_str(), &on)) d.Click(id);
-    if (dialogui::AltLetter(dialogui::Mnemonic(label))) alt.push_back(id);
-}
-
-// A label of a row, after the small square the dialog marks its rows with (drawn: not every
-// Japanese face the dialogs may get has the square sign).
-void Heading(const char* text) {
-    ImGui::Spacing();
-    const float size = ImGui::GetTextLineHeight() * 0.7f;
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    const float top = p.y + (ImGui::GetTextLineHeight() - size) * 0.5f;
-    ImGui::GetWindowDrawList()->AddRect(ImVec2(p.x + 1, top), ImVec2(p.x + 1 + size, top + size),
-                                        ImGui::GetColorU32(ImGuiCol_Text));
-    ImGui::Dummy(ImVec2(size + 2, size));
-    ImGui::SameLine();
-    ImGui::TextUnformatted(text);
-}
-
-void RowSeparator() {
-    // The rows of the left column are parted by lines of "＿", as a thin rule here.
-    ImGui::Dummy(ImVec2(0, 2));
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x, p.y), ImVec2(p.x + 250, p.y), ImGui::GetColorU32(ImGuiCol_Separator));
-    ImGui::Dummy(ImVec2(250, 2));
-}
-
-void Group(const char* title) {
-    ImGui::Spacing();
-    ImGui::TextColored(ImVec4(0.15f, 0.30f, 0.60f, 1.0f), "%s", title);
-    ImGui::Separator();
-}
-
-void Frame(SettingsDialogLogic& d) {
-    std::vector<int> alt;  // controls reached with Alt + their letter this frame
-    if (BeginDialogWindow("環境設定###settings-115", 0.0f)) {
-        ImGui::BeginGroup();
-        Group("フォント設定");
-        Heading("文字速度");
-        Radios(d, {{1127, "一括(&A)"}, {1128, "高速(&H)"}, {1129, "通常(&N)"}, {1130, "低速(&L)"}}, alt, 2);
-        RowSeparator();
-        Heading("既読文章設定");
-        Radios(d, {{1131, "一括表示(&O)"}, {1132, "変更しない(&I)"}}, alt);
-        RowSeparator();
-        Heading("文字スキップ設定");
-        Radios(d, {{1133, "全て(&R)"}, {1134, "既読文章のみ(&S)"}}, alt);
-        RowSeparator();
-        Heading("文字設定");
-        Check(d, kSetShadow, "文字に影をつける(&K)", alt);
-        ImGui::EndGroup();
-
-        ImGui::SameLine(0.0f, 16.0f);
-        ImGui::BeginGroup();
-        Group("オートモード設定");
-        Heading("オートモード速度設定");
-        Radios(d, {{1135, "高速(&U)"}, {1136, "通常(&M)"}, {1137, "低速(&D)"}}, alt, 2);
-        Heading("オートモード設定");
-        Check(d, kSetWaitVoice, "音声再生終了を待つ(&T)", alt);
-        Group("システム設定");
-        Heading("画面効果設定");
-        Check(d, kSetSimplified, "簡略表示(&E)", alt);
-        Group("スクリーンモード設定");
-        Radios(d, {{1140, "ウィンドウモード(&W)"}}, alt);
-        Radios(d, {{1141, "フルスクリーンモード(&F)"}}, alt);
-        ImGui::EndGroup();
-
-        ImGui::Spacing();
-        ImGui::Separator();
-        const float bw = 96.0f;
-        ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - 2 * bw - ImGui::GetStyle().ItemSpacing.x);
-        if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-        if (ImGui::Button("OK", ImVec2(bw, 0))) d.Click(kSetOk);
-        ImGui::SameLine();
-        if (ImGui::Button("ｷｬﾝｾﾙ", ImVec2(bw, 0))) d.Click(kSetCancel);
-    }
-    EndDialogWindow();
-    for (int id : alt) d.Click(id);
-    if (d.Ended()) return;
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) d.Click(kSetCancel);
-}
 
 }  // namespace
 
-bool RunSettingsDialogView(Game& g, SettingsDialogLogic& d) {
-    return RunModalDialog(g, [&d] {
-        Frame(d);
-        return !d.Ended();
-    });
+bool RunSettingsDialogView(Game& g, SettingsDialogLogic& logic) {
+    SettingsDialog d(logic);
+    return RunDialog(g, d) >= 0 || logic.Ended();
 }

@@ -1,51 +1,63 @@
-// Dialogs 106 and 109 drawn with Dear ImGui: a switch and a slider per row.
-#include <imgui.h>
+// Dialogs 106 and 109 as dialog models: a switch and a slider per row, by the ids of each
+// template. Texts and positions come from the working copy after every change.
+#include <string>
 
 #include "shell/game.h"
-#include "ui/dialog_controls.h"
-#include "ui/dialogs.h"
+#include "ui/dialog_model.h"
 #include "ui/sound_dialog.h"
 
 namespace {
 
-void Row(SoundDialogLogic& d, SoundControl switchKind, SoundControl sliderKind, int voice) {
-    const int sw = d.IdOf(switchKind, voice), sl = d.IdOf(sliderKind, voice);
-    bool on = d.Checked(sw);
-    // The text changes with the switch; the id must not.
-    const std::string label = d.Text(sw) + "##" + std::to_string(sw);
-    if (ImGui::Checkbox(label.c_str(), &on)) d.Click(sw);
-    ImGui::SameLine(170.0f);
-    int v = d.Position(sl);
-    ImGui::SetNextItemWidth(220.0f);
-    const std::string slider = "##" + std::to_string(sl);
-    if (ImGui::SliderInt(slider.c_str(), &v, 0, 20)) d.Slide(sl, v);
-}
-
-void Frame(SoundDialogLogic& d) {
-    const std::string title = std::string("サウンド設定###sound-") + std::to_string(d.Id());
-    if (BeginDialogWindow(title.c_str(), 0.0f)) {
-        Row(d, SoundControl::MusicSwitch, SoundControl::MusicSlider, 0);
-        Row(d, SoundControl::EffectSwitch, SoundControl::EffectSlider, 0);
-        ImGui::Separator();
-        for (int c = 0; c < d.Voices(); ++c) Row(d, SoundControl::VoiceSwitch, SoundControl::VoiceSlider, c);
-        ImGui::Spacing();
-        ImGui::Separator();
-        const float bw = 96.0f;
-        ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - 2 * bw - ImGui::GetStyle().ItemSpacing.x);
-        if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-        if (ImGui::Button("OK", ImVec2(bw, 0))) d.Click(1);
-        ImGui::SameLine();
-        if (ImGui::Button("キャンセル", ImVec2(bw, 0))) d.Click(2);
+class SoundDialog : public Dialog {
+public:
+    explicit SoundDialog(SoundDialogLogic& logic)
+        : Dialog(logic.Id(), "サウンド設定", 420, 64 + 30 * (2 + logic.Voices())), logic_(logic) {
+        float y = 0;
+        Row(SoundControl::MusicSwitch, SoundControl::MusicSlider, 0, y);
+        Row(SoundControl::EffectSwitch, SoundControl::EffectSlider, 0, y += 30);
+        for (int c = 0; c < logic.Voices(); ++c) Row(SoundControl::VoiceSwitch, SoundControl::VoiceSlider, c, y += 30 + (c == 0 ? 10 : 0));
+        y += 40;
+        AddButton(1, "OK", {230, y, 85, 26});
+        AddButton(2, "キャンセル", {325, y, 95, 26});
     }
-    EndDialogWindow();
-    if (!d.Ended() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) d.Click(2);
-}
+
+    void OnOpen(Game&) override { Sync(); }
+    void OnClick(Game&, int id) override {
+        logic_.Click(id);
+        Sync();
+        if (logic_.Ended()) End(logic_.Result());
+    }
+    void OnSlider(Game&, int id, int value) override {
+        logic_.Slide(id, value);
+        Sync();
+    }
+    void OnCancel(Game&) override {
+        logic_.Cancel();
+        End(logic_.Result());
+    }
+
+private:
+    void Row(SoundControl sw, SoundControl sl, int voice, float y) {
+        AddCheckBox(logic_.IdOf(sw, voice), {}, {0, y, 160, 24});
+        AddSlider(logic_.IdOf(sl, voice), {170, y, 250, 24}, 0, 20);
+    }
+    void Sync() {
+        for (const DialogControl& c : Controls()) {
+            DialogControl* m = Find(c.id);
+            if (m->kind == ControlKind::CheckBox) {
+                m->checked = logic_.Checked(c.id);
+                m->text = logic_.Text(c.id);
+            } else if (m->kind == ControlKind::Slider) {
+                m->value = logic_.Position(c.id);
+            }
+        }
+    }
+    SoundDialogLogic& logic_;
+};
 
 }  // namespace
 
-bool RunSoundDialogView(Game& g, SoundDialogLogic& d) {
-    return RunModalDialog(g, [&d] {
-        Frame(d);
-        return !d.Ended();
-    });
+bool RunSoundDialogView(Game& g, SoundDialogLogic& logic) {
+    SoundDialog d(logic);
+    return RunDialog(g, d) >= 0 || logic.Ended();
 }

@@ -419,16 +419,39 @@ void SdlWindow::UploadPicture() {
 
 bool SdlWindow::SetFullScreen(bool on) {
     if (!Created()) return false;
-    if (SDL_SetWindowFullscreen(surface_.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
-    fullScreen_ = on;
-    if (!on) {
-        int w = 0, h = 0;
-        WindowSizeFor(scale_, w, h);
-        SDL_SetWindowSize(surface_.window, w, h);
-        SDL_SetWindowPosition(surface_.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_Window* w = surface_.window;
+    if (on) {
+        // Cover the display as a borderless window first: with no window manager to honour the
+        // full-screen request the window would otherwise keep its size while SDL draws for the
+        // whole screen. A window manager then makes it full screen proper.
+        const int display = std::max(SDL_GetWindowDisplayIndex(w), 0);
+        SDL_Rect bounds{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+            SDL_SetWindowBordered(w, SDL_FALSE);
+            SDL_SetWindowPosition(w, bounds.x, bounds.y);
+            SDL_SetWindowSize(w, bounds.w, bounds.h);
+        }
+        if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            SDL_SetWindowBordered(w, SDL_TRUE);
+            RestoreWindowedSize();
+            return false;
+        }
+        fullScreen_ = true;
+    } else {
+        if (SDL_SetWindowFullscreen(w, 0) != 0) return false;
+        fullScreen_ = false;
+        SDL_SetWindowBordered(w, SDL_TRUE);
+        RestoreWindowedSize();
     }
     lastDraw_ = 0;
     return true;
+}
+
+void SdlWindow::RestoreWindowedSize() {
+    int w = 0, h = 0;
+    WindowSizeFor(scale_, w, h);
+    SDL_SetWindowSize(surface_.window, w, h);
+    SDL_SetWindowPosition(surface_.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void SdlWindow::DrawPicture() {

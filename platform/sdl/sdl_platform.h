@@ -106,6 +106,7 @@ private:
     // Renderer output pixels per window unit (above 1 on a hi-DPI desktop).
     double OutputRatio() const;
     void WindowSizeFor(int scale, int& w, int& h) const;
+    void RestoreWindowedSize();
     void DrawPicture();
     void UploadPicture();
     void Draw(const std::function<bool()>* modalFrame, bool* modalGoesOn);

@@ -9,6 +9,7 @@
 #include "sound/audio_device.h"
 #include "sound/sound.h"
 #include "sound_fixtures.h"
+#include "ui/input.h"
 #include "ui/menu_dialogs.h"
 #include "ui/sound_dialog.h"
 
@@ -180,6 +181,28 @@ TEST_F(SoundDialogTest, ControlsOfEachDialogAndTheirTexts) {
     EXPECT_EQ(three.IdOf(SoundControl::VoiceSlider, 0), 1014);
     EXPECT_EQ(three.IdOf(SoundControl::VoiceSlider, 2), 1013);
     EXPECT_EQ(two.Role(1015).kind, SoundControl::None);
+}
+
+TEST_F(SoundDialogTest, TheMenuCommandPicksTheDialogByTheThirdVoiceName) {
+    const struct {
+        const char* third;
+        int dialog, musicSlider, voiceSwitch;
+    } cases[] = {{"", 106, 1000, 1006}, {"Cid", 109, 1006, 1008}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        std::strcpy(g().shell.VoiceNames[2], c.third);
+        g().sound.settings = SoundSettings{};
+        sg.hp->dialogs.log.clear();
+        sg.hp->dialogs.queued = {{DialogAction::Slider, c.musicSlider, 25},
+                                 {DialogAction::Click, c.voiceSwitch, 0},
+                                 {DialogAction::Click, 1, 0}};
+        EXPECT_TRUE(RunCommand(g(), 40005));
+        const std::string id = std::to_string(c.dialog);
+        EXPECT_EQ(sg.hp->dialogs.log, (std::vector<std::string>{"open " + id, "close " + id}));
+        EXPECT_EQ(g().sound.settings.musicLevel, 20) << "the slider holds a position to its range";
+        EXPECT_EQ(g().sound.settings.voiceOn[1], 0);
+        EXPECT_EQ(Music().Volume(), 0);
+    }
 }
 
 TEST_F(SoundDialogTest, OkKeepsTheCopyAndCancelDropsIt) {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
 #include "shell/game.h"
+#include "ui/input.h"
 #include "ui/menu_dialogs.h"
 #include "ui/settings_dialog.h"
 
@@ -114,6 +116,40 @@ TEST_F(SettingsApply, ARefusedFullScreenLeavesTheSettingTrue) {
     EXPECT_EQ(g->settings.FullScreen, 0);
     EXPECT_FALSE(window.fullScreen);
     EXPECT_EQ(g->settings.SimplifiedEffects, 1);  // the rest still applies
+}
+
+TEST_F(SettingsApply, TheMenuCommandRunsDialog115OnItsControls) {
+    const struct {
+        const char* name;
+        std::vector<DialogAction> actions;
+        int textSpeed, skip, full, switches;
+    } cases[] = {
+        {"rows and screen mode, then OK",
+         {{DialogAction::Click, 1127}, {DialogAction::Click, 1134}, {DialogAction::Click, 1141}, {DialogAction::Click, 1}},
+         0, 1, 1, 1},
+        {"the same, then Cancel",
+         {{DialogAction::Click, 1127}, {DialogAction::Click, 1133}, {DialogAction::Click, 1141}, {DialogAction::Click, 2}},
+         2, 1, 0, 0},
+        {"closed without a button", {{DialogAction::Click, 1130}}, 2, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g->settings = Settings{};
+        window.fullScreen = false;
+        window.calls = 0;
+        plat->dialogs.log.clear();
+        for (const DialogAction& a : c.actions) plat->dialogs.queued.push_back(a);
+        g->RenderEnabled = 1;
+        EXPECT_TRUE(RunCommand(*g, 40062));
+        EXPECT_EQ(g->settings.TextSpeed, c.textSpeed);
+        EXPECT_EQ(g->settings.SkipReadOnly, c.skip);
+        EXPECT_EQ(g->settings.FullScreen, c.full);
+        EXPECT_EQ(window.calls, c.switches);
+        EXPECT_EQ(g->RenderEnabled, 1);
+        EXPECT_EQ(plat->dialogs.log, (std::vector<std::string>{"open 115", "close 115"}));
+    }
+    EXPECT_TRUE(DialogAvailable(40062));
+    EXPECT_TRUE(DialogAvailable(40005));
 }
 
 TEST_F(SettingsApply, WithoutAWindowTheDialogCountsAsCancelled) {
