@@ -22,5 +22,11 @@ void HeadlessAudioDevice::OnEvent(const AudioEvent& e) {
     AudioEvent stamped = e;
     stamped.timeMs = clock_.NowMs();
     std::lock_guard<std::mutex> lock(eventsLock_);
+    // A long run keeps only the newest events, so its memory stays flat; tests look at far fewer.
+    if (events_.size() >= eventLimit) {
+        const size_t drop = events_.size() - eventLimit / 2;
+        events_.erase(events_.begin(), events_.begin() + long(drop));
+        droppedEvents += drop;
+    }
     events_.push_back(stamped);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The headless audio device: no sound card. It keeps a record of everything asked of it, with
 // the clock time, and mixes only when asked, so a test can hear what a player would.
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
 
     // Makes Open fail, as on a machine with no audio device at all.
     bool failOpen = false;
+    // At most this many events are kept; older ones are dropped half at a time and counted.
+    size_t eventLimit = size_t(1) << 16;
+    size_t droppedEvents = 0;
 
 protected:
     bool OpenOutput() override { return !failOpen; }

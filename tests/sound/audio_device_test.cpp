@@ -167,6 +167,18 @@ TEST_F(DeviceTest, RecordsEveryRequestWithTheClockTime) {
     EXPECT_FALSE(b->Play(false)) << "a released buffer plays no more";
 }
 
+TEST_F(DeviceTest, LongRunsKeepOnlyTheNewestEvents) {
+    dev.eventLimit = 8;
+    auto b = dev.CreateBuffer(100, BufferProfile::Decoded);
+    for (int v = 1; v <= 20; ++v) b->SetVolume(-v);
+    const auto ev = dev.Events();
+    ASSERT_LE(ev.size(), 8u);
+    ASSERT_FALSE(ev.empty());
+    EXPECT_EQ(ev.back().value, -20);
+    EXPECT_EQ(dev.droppedEvents + ev.size(), 21u);  // the creation and twenty volumes
+    b->Release();
+}
+
 TEST_F(DeviceTest, BuffersThatCannotBeMade) {
     EXPECT_EQ(dev.CreateBuffer(0, BufferProfile::Raw), nullptr);
     EXPECT_EQ(dev.CreateBuffer(kBufferMinBytes - 1, BufferProfile::Raw), nullptr);
