@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "render/animation_state.h"
+
 constexpr int kScreenW = 640;
 constexpr int kScreenH = 480;
 constexpr int kFrameBytes = kScreenW * kScreenH * 3;     // 921600
@@ -62,6 +64,8 @@ struct RenderState {
     std::vector<uint8_t> ThumbnailSheet;
     std::vector<uint8_t> ThumbnailAlpha;
     std::vector<uint8_t> SpriteScratch;
+
+    AnimationState animation;
 
     // Direction of the previous diagonal shake frame (never repeated twice in a row).
     int32_t ShakeDirection = 0;
