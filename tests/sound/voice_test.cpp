@@ -121,6 +121,10 @@ TEST_F(VoiceTest, StoppingMidDecodeWaitsForTheWorker) {
     Decoding(sg.g()).workerStepHook = [&](int step) {
         steps = step + 1;
         if (step == 3) gate.Wait(step);
+        // From step 3 the worker idles until the stop asks it to end, so a busy machine that is
+        // slow to run the stopping thread cannot let it decode on past the half.
+        for (int i = 0; step >= 3 && i < 5000 && Decoding(sg.g()).VoiceKeepDecoding.load() != 0; ++i)
+            std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(2ms);
     };
     ASSERT_TRUE(Sound_Play(sg.g(), 2, 1));
