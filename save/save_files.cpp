@@ -15,6 +15,8 @@
 
 namespace fs = std::filesystem;
 
+void Save_ChooseRoot(Game& g);
+
 namespace {
 
 std::string SlotName(int slot) {
@@ -91,7 +93,33 @@ std::string SaveGameId(const Game& g) {
     return id;
 }
 
+namespace {
+
+// ".save0003.odn.Ab12Cd": what a write leaves when it is cut short before its rename.
+bool IsOurTemporary(const std::string& name) {
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+    const std::string target = name.substr(1, name.size() - 8);
+    return target == "data07.odn" || (target.size() == 12 && target.rfind("save", 0) == 0 &&
+                                      target.compare(8, 4, ".odn") == 0);
+}
+
+void SweepTemporaries(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (IsOurTemporary(name) && it->is_regular_file(ec)) fs::remove(it->path(), ec);
+    }
+}
+
+}  // namespace
+
 void Save_ChooseDirectory(Game& g) {
+    Save_ChooseRoot(g);
+    SweepTemporaries(g.save.WriteRoot);
+    SweepTemporaries(SlotWritePath(g, 0).parent_path());
+}
+
+void Save_ChooseRoot(Game& g) {
     SaveState& s = g.save;
     s.ReadRoots.clear();
     const fs::path gameDir = g.platform.fs ? g.platform.fs->GameDir() : fs::path(".");

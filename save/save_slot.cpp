@@ -24,7 +24,7 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 // Offsets of the fields read on their own.
 constexpr size_t kOffMode = 0, kOffTitle = 205, kOffVoice = 10955, kOffVoicePresent = 10956,
-                 kOffButtons = 10957, kOffTime = 10958, kOffPreview = 10974, kOffTempMovie = 68574;
+                 kOffButtons = 10957, kOffTime = 10958, kOffPreview = 10974;
 
 void PutLayer(ByteWriter& w, const LayerRecord& r) {
     for (int32_t v : {r.x, r.y, r.srcX, r.srcY, r.width, r.height, r.level, r.param, r.flags, r.rate}) w.I32(v);

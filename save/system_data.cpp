@@ -13,7 +13,7 @@ namespace {
 
 // Read marks and unlocks are written at most this often when they are all that changed.
 constexpr uint32_t kMarksWriteMs = 3 * 60 * 1000;
-constexpr size_t kOffReadFlags = 43, kOffShadow = 32811, kOffOmake = 32813;
+constexpr size_t kOffShadow = 32811, kOffOmake = 32813;
 
 fs::path SystemWritePath(const Game& g) {
     const SaveState& s = g.save;

@@ -1,0 +1,83 @@
+// Save slot bytes: the checks, the title and date reads of the dialogs, and the whole load with
+// what it rebuilds (pictures, music, menus, script position), in a game of small real archives.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/format/scramble.h"
+#include "archive/format/writers.h"
+#include "fuzz/tiny_game.h"
+#include "platform/headless/headless.h"
+#include "render/render.h"
+#include "save/save.h"
+#include "save/slot_codec.h"
+#include "shell/game.h"
+#include "sound/sound.h"
+
+namespace {
+
+struct Buffers {
+    bool made = false;
+    RenderState r;
+};
+
+std::vector<std::vector<uint8_t>*> Planes(RenderState& r) {
+    return {&r.ComposeBuffer, &r.BackgroundBuffer, &r.NextBackgroundBuffer, &r.MaskBuffer,
+            &r.CharacterColour[0], &r.CharacterColour[1], &r.CharacterAlpha[0], &r.CharacterAlpha[1],
+            &r.SystemSheetColour, &r.SystemSheetAlpha, &r.TextColour, &r.TextCoverage,
+            &r.ThumbnailSheet, &r.ThumbnailAlpha, &r.SpriteScratch};
+}
+
+void Exchange(RenderState& a, RenderState& b) {
+    auto pa = Planes(a), pb = Planes(b);
+    for (size_t i = 0; i < pa.size(); ++i) pa[i]->swap(*pb[i]);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > kSlotFileBytes + 64) return 0;
+    static Buffers kept;
+    HeadlessPlatform platform(fuzzgame::Dir());
+    auto g = std::make_unique<Game>(platform.platform);
+    if (!kept.made) {
+        StartRenderer(*g);
+        kept.made = true;
+    } else {
+        Exchange(g->render, kept.r);
+        for (auto* plane : Planes(g->render)) std::fill(plane->begin(), plane->end(), uint8_t(0));
+    }
+    AudioDevice_Open(*g);
+    static const std::vector<uint8_t> scenario = [] {
+        // A few blocks of plain commands, so that the position rules seek and skip.
+        std::vector<odn::Bytes> blocks;
+        for (int b = 0; b < 4; ++b) {
+            std::string text;
+            for (int i = 0; i < 20; ++i) text += "%C" + std::to_string(i) + "(0);";
+            blocks.emplace_back(text.begin(), text.end());
+        }
+        odn::Bytes archive;
+        odn::BuildScrambledArchive(blocks, archive);
+        odn::DescrambleBytes(archive.data(), archive.size());
+        return archive;
+    }();
+    g->script.ScenarioBuffer = scenario;
+
+    // The first byte picks whether the checks run: a crafted file can pass them, so the load
+    // must be safe with any bytes of the right size.
+    const bool checked = data[0] & 1;
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    if (checked) {
+        if (SaveSlot_Check(bytes)) SaveSlot_Apply(*g, bytes);
+    } else {
+        bytes.resize(kSlotFileBytes, 0);
+        SaveSlot_Apply(*g, bytes);
+        SlotPreview_Store(*g, data[0] >> 4, bytes.data() + 10974);
+    }
+    RenderOnce(*g);
+    AudioDevice_Close(*g);
+    Exchange(g->render, kept.r);
+    return 0;
+}
