@@ -68,12 +68,13 @@ std::string SlotDateLabel(const SlotTime& t) {
 
 class SaveLoadDialog : public Dialog {
 public:
-    explicit SaveLoadDialog(bool save) : Dialog(119, save ? "セーブ" : "ロード", 480, 230), save_(save) {
-        AddListBox(kList, {0, 0, 300, 230});
+    explicit SaveLoadDialog(bool save) : Dialog(119, save ? "セーブ" : "ロード", 480, 292), save_(save) {
+        // Tall enough for all fourteen lines at once.
+        AddListBox(kList, {0, 0, 300, 292});
         AddPicture(kPreview, {312, 0, 160, 120}, kPreviewW, kPreviewH);
         AddLabel(kDate, "日付", {312, 130, 168, 20});
-        AddButton(kOk, save ? "セーブ" : "ロード", {312, 196, 78, 28});
-        AddButton(kClose, "終了", {398, 196, 78, 28});
+        AddButton(kOk, save ? "セーブ" : "ロード", {312, 264, 78, 28});
+        AddButton(kClose, "終了", {398, 264, 78, 28});
     }
 
     void OnOpen(Game& g) override {
