@@ -276,6 +276,26 @@ TEST_F(SlotTest, AFailedWriteKeepsTheOldSlotAndSaysSo) {
     EXPECT_EQ(g->script.Flags[0], 1);
 }
 
+TEST_F(SlotTest, AnimationRecordsAreStoredFieldByFieldAndComeBack) {
+    auto& a = g->render.animation;
+    a.AnimationSlot[4].frame = 3;
+    a.AnimationSlot[4].frames[31].picture = 1234;
+    a.AnimationSlot[0].frames[0].u1 = -7;
+    a.CharacterAnimation[2].spare = 99;
+    a.CharacterAnimation[0].tick = 5;
+    const std::vector<uint8_t> b = SaveSlot_Encode(*g);
+    auto i32 = [&](size_t at) { return int32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24); };
+    EXPECT_EQ(i32(462 + 4 * 1176), 3);
+    EXPECT_EQ(i32(462 + 4 * 1176 + 24 + 31 * 36 + 32), 1234);
+    EXPECT_EQ(i32(462 + 24), -7);
+    EXPECT_EQ(i32(68718), 5);
+    EXPECT_EQ(i32(68718 + 2 * 16 + 12), 99);
+    Restart();
+    SaveSlot_Apply(*g, b);
+    EXPECT_EQ(g->render.animation.AnimationSlot[4].frames[31].picture, 1234);
+    EXPECT_EQ(g->render.animation.CharacterAnimation[2].spare, 99);
+}
+
 // The records belong to the movie subsystem; a build without them has nothing to restore.
 template <class G>
 void MovieRoundTrip(std::unique_ptr<G>& g, const std::function<void()>& restart, const std::function<std::string()>& next) {
