@@ -14,6 +14,11 @@ uint32_t MovieLine_Position(Game& g, int line);
 void MovieLine_PauseAll(Game& g);
 void MovieLine_ResumeAll(Game& g);
 bool TempMovieActive(Game& g);
+// A movie-menu jump leaves the movie: the temp-movie state is cleared except its two frame
+// counters, which the jump's block may still read.
+void TempMovie_LeaveForMenuJump(Game& g);
+// The movie menu's automatic-play switch restarts the frame timer of the playing movie.
+void JpegMovie_ResetFrameTimer(Game& g);
 void TempMovie_Step(Game& g);
 void Video_Release(Game& g);
 int Video_Poll(Game& g, int mode);

@@ -11,6 +11,8 @@ uint32_t MovieLine_Position(Game&, int) { return 0; }
 void MovieLine_PauseAll(Game&) {}
 void MovieLine_ResumeAll(Game&) {}
 bool TempMovieActive(Game&) { return false; }
+void TempMovie_LeaveForMenuJump(Game&) {}
+void JpegMovie_ResetFrameTimer(Game&) {}
 void TempMovie_Step(Game&) {}
 void Video_Release(Game&) {}
 int Video_Poll(Game&, int) { return 0; }

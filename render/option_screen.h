@@ -3,6 +3,8 @@ struct Game;
 
 void ArmOptionScreen(Game& g, int entry);
 bool OptionArmed(Game& g);
+// The option-script entry SetOptionSetup armed the screen with.
+int ArmedOptionEntry(Game& g);
 bool OpenOptionScreen(Game& g, int entry);
 void ComposeOptionScreen(Game& g);
 void OptionHover(Game& g, int x, int y);

@@ -4,6 +4,7 @@
 
 void ArmOptionScreen(Game&, int) {}
 bool OptionArmed(Game&) { return false; }
+int ArmedOptionEntry(Game&) { return 0; }
 bool OpenOptionScreen(Game&, int) { return false; }
 void ComposeOptionScreen(Game&) {}
 void OptionHover(Game&, int, int) {}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/format/index.h"
+#include "archive/format/menu_keywords.h"
 #include "archive/format/png_io.h"
 #include "archive/format/rle.h"
 #include "archive/format/scramble.h"
@@ -496,6 +497,23 @@ int Verify(const fs::path& p, const std::optional<Kind>& given) {
         std::string err;
         if (!EntryToFile(a, i, {}, false, err)) Fail(p.string() + ": entry " + std::to_string(i) + ": " + err);
         progress.Step(i + 1);
+    }
+    if (a.kind == Kind::Menus) {
+        // The game ignores a keyword it does not know, so a misspelt one fails silently there.
+        std::string faults;
+        size_t count = 0;
+        for (size_t i = 0; i < a.entries.size(); ++i) {
+            std::span<const uint8_t> text(EntryBytes(a, i), size_t(a.entries[i].length));
+            for (const odn::UnknownKeyword& u : odn::UnknownMenuKeywords(text)) {
+                faults += p.string() + ": entry " + std::to_string(i) + ", line " + std::to_string(u.line) +
+                          ": unknown keyword \"" + u.name + "\"\n";
+                ++count;
+            }
+        }
+        if (count) {
+            std::fputs(faults.c_str(), stderr);
+            Fail(p.string() + ": " + std::to_string(count) + " unknown keyword" + (count == 1 ? "" : "s"));
+        }
     }
     std::printf("%s: %s, %zu entries, no faults\n", p.string().c_str(), Info(a.kind).name, a.entries.size());
     return 0;

@@ -486,3 +486,29 @@ TEST_F(Odntool, UsageErrors) {
     for (const char* kind : {"backgrounds", "sprites", "scenario", "music", "effects", "frames", "menus", "voices", "voice-old"})
         EXPECT_NE(r.out.find(kind), std::string::npos) << kind;
 }
+
+// Menu scripts are written by hand: Japanese comments, CRLF lines, blocks. They come back as
+// written, and verify names each keyword the game would not know, by entry and line.
+TEST_F(Odntool, MenuScriptsRoundTripAndVerifyNamesUnknownKeywords) {
+    const fs::path src = dir_ / "menus";
+    const std::string good =
+        "タイトルの項目。\r\n%SetMenu(240,300,160,30,320,200,100,0);\r\n"
+        "%IfOmake(1,0);%SetExtraMenu(1,2,3,4,5,6,7,8,1);%else;%endif;\r\n"
+        "%SetOptionState(20,21);\r\n$";
+    WriteText(src / "0000.txt", good);
+    WriteText(src / "0001.txt", "%SetMenu(1,2,3,4,5,6,7,8);\n$ %Unknown(1); after the end");
+    RoundTrip("menus", src, "data06.odn");
+    EXPECT_EQ(Slurp(dir_ / "extracted_menus" / "0000.txt"), good);
+
+    WriteText(src / "0002.txt", "%SetMenu(1,2,3,4,5,6,7,8);\n\n%SetManu(1);\n%else ;\n%SetRbutton\n(3);\n$");
+    const fs::path a = dir_ / "bad" / "data06.odn";
+    ASSERT_EQ(Run({"pack", "menus", src.string(), a.string()}).code, 0);
+    RunResult r = Run({"verify", a.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("entry 2, line 3: unknown keyword \"SetManu\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("entry 2, line 4: unknown keyword \"else \""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("entry 2, line 5: unknown keyword \"SetRbutton\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 unknown keywords"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("entry 0"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("entry 1"), std::string::npos) << r.err;
+}
