@@ -79,7 +79,7 @@ public:
     void Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int keepH) override;
     bool SetFullScreen(bool on) override {
         fullScreen = on;
-        ++modeSwitches;
+        if (on) ++fullScreenEntries;
         return true;
     }
     bool SetWindowScale(int s) override {
@@ -94,7 +94,7 @@ public:
     int focused = 0;
     std::deque<WindowEvent> events;
     bool fullScreen = false;
-    int modeSwitches = 0;  // SetFullScreen calls, either way
+    int fullScreenEntries = 0;  // SetFullScreen(true) calls
     int scale = 1;
     int captionMenuHeight = 0;
     int published = 0;

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "platform/picture_fit.h"
+#include "platform/headless/headless.h"
+#include "shell/headless_run.h"
 #include "shell/user_settings.h"
 #include "tiny_game.h"
 
@@ -72,6 +74,37 @@ TEST(UserSettings, FileLocationAndReading) {
     std::filesystem::create_directories(dir / "folder.ini");
     EXPECT_FALSE(LoadUserSettings(dir / "folder.ini", s, problems));
     EXPECT_EQ(problems.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// --fullscreen and --window win over the screen mode the system file stores, and the program
+// leaves the desktop windowed at the end either way.
+TEST(UserSettings, ScreenModeFromTheCommandLine) {
+    UsePrivateLockDir();
+    TinyGame game({"%SetInitialize(\"ScreenMode\",\"a\",\"b\",\"c\");%SetMode(11);"});
+    const struct {
+        int override;
+        int entries;
+    } cases[] = {
+        {-1, 0},  // nothing stored yet: a window
+        {1, 1},   // full screen, which the system file then keeps
+        {-1, 1},  // as stored
+        {0, 0},   // a window this time, and stored so
+        {-1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.override);
+        HeadlessPlatform hp(game.dir);
+        HeadlessOptions o;
+        o.frames = 3;
+        o.fullScreenOverride = c.override;
+        EXPECT_EQ(RunHeadless(hp, o, nullptr), 0);
+        EXPECT_EQ(hp.window.fullScreenEntries, c.entries);
+        EXPECT_FALSE(hp.window.fullScreen);
+    }
 }
 
 }  // namespace
