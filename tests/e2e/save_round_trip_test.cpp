@@ -39,8 +39,6 @@ std::vector<uint8_t> Picture(const std::string& dir, int frame) {
     return px;
 }
 
-// Rows above the message window, where the scene's pictures are.
-constexpr size_t kSceneBytes = 640 * 345 * 3;
 
 // The music track playing at `frame`: the last music start before it.
 int MusicAt(const Trace& t, int frame) {
@@ -68,18 +66,19 @@ TEST(SaveRoundTrip, TheSceneComesBackAfterARestart) {
     ASSERT_GT(saveAt, 0) << "the reading never waited after frame 500";
     fs::remove(fs::path(game) / "data07.odn");
 
-    // Save into slot 3 (line 2 of the list), then quit.
+    // Save into slot 3 (line 2 of the list), then quit. The picture is taken two frames on, as
+    // the frame of the save composes once more for the preview.
     std::vector<std::string> a = Clicks(saveAt - 1);
     a.insert(a.end(), {std::to_string(saveAt) + " menu 40066", std::to_string(saveAt) + " dialog select 1146 2",
                        std::to_string(saveAt) + " dialog click 1143", std::to_string(saveAt) + " answer yes",
                        std::to_string(saveAt + 5) + " answer yes", std::to_string(saveAt + 5) + " key escape down",
                        std::to_string(saveAt + 6) + " key escape up"});
-    Result saved = PlayHeadless(dir, game, a, saveAt + 50, std::to_string(saveAt));
+    Result saved = PlayHeadless(dir, game, a, saveAt + 50, std::to_string(saveAt + 2));
     ASSERT_EQ(saved.exitCode, 0);
     ASSERT_LT(saved.trace.frames.back().frame, saveAt + 50) << "the game did not quit";
     ASSERT_TRUE(fs::exists(fs::path(game) / "data" / "save0002.odn"));
     EXPECT_EQ(fs::file_size(fs::path(game) / "data" / "save0002.odn"), 68766u);
-    const std::vector<uint8_t> savedPicture = Picture(dir, saveAt);
+    const std::vector<uint8_t> savedPicture = Picture(dir, saveAt + 2);
     ASSERT_FALSE(savedPicture.empty());
     const FrameLine savedLine = saved.trace.frames[size_t(saveAt - 1)];
     ASSERT_EQ(savedLine.frame, saveAt);
@@ -109,12 +108,15 @@ TEST(SaveRoundTrip, TheSceneComesBackAfterARestart) {
     Result shown = PlayHeadless(dir, game, b, backAt + 2, std::to_string(backAt + 2));
     const std::vector<uint8_t> back = Picture(dir, backAt + 2);
     ASSERT_EQ(back.size(), savedPicture.size());
-    EXPECT_EQ(Fnv1a(back.data(), kSceneBytes), Fnv1a(savedPicture.data(), kSceneBytes))
-        << "the scene after loading differs from the saved one";
-    // The window and its text come back too; the window's blend may round one level apart.
-    int worst = 0;
-    for (size_t i = kSceneBytes; i < back.size(); ++i) worst = std::max(worst, std::abs(int(back[i]) - int(savedPicture[i])));
-    EXPECT_LE(worst, 1) << "the message window after loading differs from the saved one";
+    // Every pixel but the click-wait icon's corner, whose animation runs on the clock.
+    int differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (x >= 600 && y >= 440) continue;
+            const size_t i = (size_t(y) * 640 + x) * 3;
+            differ += back[i] != savedPicture[i] || back[i + 1] != savedPicture[i + 1] || back[i + 2] != savedPicture[i + 2];
+        }
+    EXPECT_EQ(differ, 0) << "pixels of the picture after loading differ from the saved one";
 }
 
 }  // namespace
