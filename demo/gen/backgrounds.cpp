@@ -485,6 +485,10 @@ Canvas DrawBackground(int id) {
         case BgTitle: return Title();
         case BgMemory: return Sepia(ShoreDay());
         case BgLighthouse: return LighthouseDusk();
+        case BgExtras:
+        case BgGallery:
+        case BgReplay:
+        case BgLoadMenu: return DrawMenuBackground(id);
         default: return Plain({0, 0, 0});
     }
 }

@@ -127,6 +127,15 @@ int main(int argc, char** argv) {
         for (int i = 1; i < SpCount; i += 2) check(DrawSprite(i).WritePng((out / "data01" / Num(i, "png")).string(), true));
     });
     workers.emplace_back([&] {
+        // Numbers below the gallery previews that nothing uses hold an empty sheet, so that
+        // every number keeps its index entry.
+        const Canvas empty(kW, kH);
+        for (int i = SpCount; i < SpGalleryPreview; ++i)
+            check(empty.WritePng((out / "data01" / Num(i, "png")).string(), true));
+        for (int k = 0; k < kGalleryCount; ++k)
+            check(DrawGalleryPreview(k).WritePng((out / "data01" / Num(SpGalleryPreview + k, "png")).string(), true));
+    });
+    workers.emplace_back([&] {
         // Two animation frames: the shore by day and by night.
         check(DrawBackground(BgShoreDay).WritePng((out / "data05" / Num(0, "png")).string(), false));
         check(DrawBackground(BgShoreNight).WritePng((out / "data05" / Num(1, "png")).string(), false));

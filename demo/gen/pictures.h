@@ -21,6 +21,10 @@ enum Background {
     BgTitle = 8,      // the runtime also uses image 8 as its title background
     BgMemory = 9,
     BgLighthouse = 10,
+    BgExtras = 11,    // menu screens (demo/gen/menus.cpp)
+    BgGallery = 12,
+    BgReplay = 13,
+    BgLoadMenu = 14,
     BgCount
 };
 
@@ -34,12 +38,25 @@ enum Sprite {
     SpSaku = 10,      // 10..13
     SpVignette = 14,  // soft-edged screen cover
     SpBlackSheet = 15,  // opaque black, for covers that wipe in stripes
-    SpCount
+    SpCount,
+    // The gallery previews sit where the runtime looks for them: sprite 55 + gallery item.
+    SpGalleryPreview = 55,
 };
 
 Canvas DrawBackground(int id);
 Canvas DrawSprite(int id);
 Canvas DrawUiAtlas();
+
+// The gallery shows these backgrounds, item k at cell k.
+constexpr int kGalleryCount = 8;
+extern const int kGalleryPictures[kGalleryCount];
+int GalleryCellX(int k);
+int GalleryCellY(int k);
+Canvas DrawMenuBackground(int id);
+// Sprite SpGalleryPreview + k: gallery picture k at 320x240 in the upper right of the sheet.
+Canvas DrawGalleryPreview(int k);
+// The menu screens' parts of the UI atlas.
+void DrawMenuParts(Canvas& atlas);
 // names.txt of the game directory: the speakers the plates of the atlas show.
 std::string PlateNamesText();
 

@@ -2,6 +2,9 @@
 //   name plates        (120 * (n % 4), 30 * (n / 4)), 120x30, n < 20
 //   load-slot bar      (400, 0) 240x21, label colour on row 21 from x 400
 //   title menu labels  (480, 30 + 30 i) 160x30, highlighted at (320, 200 + 30 i)
+//   menu parts         (0, 90) label glow and (160, 90) locked veil, 160x30; gallery caption
+//                      strips (0, 151) and (192, 151) 96x14; gallery cover (488, 152) 96x72
+//                      and hover frame (488, 228) 96x88 (demo/gen/menus.cpp)
 //   button strip       (0, 166) 112x24: next scene, skip, voice, hide at 28-pixel pitch;
 //                      hover looks at x 112, 136, 160, 184; voice-on look at 208;
 //                      the strip during choices at x 240
@@ -226,6 +229,7 @@ Canvas DrawUiAtlas() {
     ClickWaitFrames(cv);
     TimeLimitFrames(cv);
     MessageWindow(cv);
+    DrawMenuParts(cv);
     return cv;
 }
 

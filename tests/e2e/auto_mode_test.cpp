@@ -20,7 +20,7 @@ TEST(DemoAutoMode, ReadsOnWithoutClicksOnceSwitchedOn) {
 
     // Click through the title until the first page waits for the reader.
     std::vector<std::string> clicks = {"1 answer yes"};
-    for (int f = 20; f < 3000; f += 12) clicks.push_back(std::to_string(f) + " click 320 200");
+    for (int f = 20; f < 3000; f += 12) clicks.push_back(std::to_string(f) + " click 320 300");
     Result probe = PlayHeadless(TempDir("auto_probe"), game, clicks, 3000);
     // A page that waits for the reader: three frames in a message mode with nothing running.
     int firstPage = -1;
@@ -34,7 +34,7 @@ TEST(DemoAutoMode, ReadsOnWithoutClicksOnceSwitchedOn) {
     ASSERT_GT(firstPage, 0) << "no message page waited for a click";
 
     std::vector<std::string> input = {"1 answer yes"};
-    for (int f = 20; f < firstPage; f += 12) input.push_back(std::to_string(f) + " click 320 200");
+    for (int f = 20; f < firstPage; f += 12) input.push_back(std::to_string(f) + " click 320 300");
     const int frames = firstPage + 900;  // about 30 seconds of reading
     Result waiting = PlayHeadless(TempDir("auto_off"), game, input, frames);
     input.push_back(std::to_string(firstPage + 1) + " menu 40046");

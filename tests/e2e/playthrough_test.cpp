@@ -50,7 +50,7 @@ int FrameOfLine(const std::string& l) { return std::stoi(l.substr(0, l.find(' ')
 Result Record(const std::string& dir, const std::string& game, const std::vector<int>& picks,
               const std::vector<std::string>& extras, std::vector<std::string>& input) {
     std::vector<std::string> base = {"1 answer yes"};
-    for (int f = 20; f < kMaxFrames; f += kClickEvery) base.push_back(std::to_string(f) + " click 320 200");
+    for (int f = 20; f < kMaxFrames; f += kClickEvery) base.push_back(std::to_string(f) + " click 320 300");
     base.insert(base.end(), extras.begin(), extras.end());
     std::vector<std::string> chosen;
     size_t handled = 0;
@@ -128,7 +128,7 @@ TEST_F(DemoPlaythrough, EveryBranchReachesTheEnd) {
         std::vector<std::string> extras;
         if (std::string(p.name) == "shells_grandmother_catch") {
             // The history, opened twice with the wheel and closed by a click, in the first chapter.
-            extras = {"1500 wheel up", "1503 wheel up", "1530 click 320 200"};
+            extras = {"1491 wheel up", "1494 wheel up", "1530 click 320 300"};
         }
         std::vector<std::string> input;
         Result r = Record(dir, game, p.picks, extras, input);
@@ -141,7 +141,12 @@ TEST_F(DemoPlaythrough, EveryBranchReachesTheEnd) {
         all.insert(blocks.begin(), blocks.end());
         results[p.name] = r;
     }
-    EXPECT_EQ(all, ScenarioBlocks());
+    // The menu screens' blocks (2 to 99, except the title's start, 5) are reached from the title's
+    // other items; DemoMenus plays them.
+    std::set<int> story;
+    for (int b : ScenarioBlocks())
+        if (b < 2 || b == 5 || b >= 100) story.insert(b);
+    EXPECT_EQ(all, story);
 
     const Trace& first = results["shells_grandmother_catch"].trace;
     EXPECT_TRUE(SawMode(first, 10)) << "the history was never shown";
@@ -178,7 +183,7 @@ TEST_F(DemoPlaythrough, ReadTextIsSkippedWithControlOnTheSecondReading) {
     fs::create_directories(dir2);
     // First reading: to the first choice only, then quit, which keeps the read marks.
     std::vector<std::string> input = {"1 answer yes"};
-    for (int f = 20; f < 2400; f += kClickEvery) input.push_back(std::to_string(f) + " click 320 200");
+    for (int f = 20; f < 2400; f += kClickEvery) input.push_back(std::to_string(f) + " click 320 300");
     Result first = PlayHeadless(dir1, game, input, 2400);
     ASSERT_EQ(first.exitCode, 0);
     int firstChoice = Choices(first.trace).empty() ? -1 : Choices(first.trace)[0].start;
@@ -192,7 +197,7 @@ TEST_F(DemoPlaythrough, ReadTextIsSkippedWithControlOnTheSecondReading) {
     ASSERT_TRUE(fs::exists(system));
     EXPECT_EQ(fs::file_size(system), 32882u);
 
-    const std::vector<std::string> holdControl = {"1 answer yes", "20 click 320 200", "120 key ctrl down",
+    const std::vector<std::string> holdControl = {"1 answer yes", "100 click 320 300", "120 key ctrl down",
                                                   "2300 key ctrl up"};
     auto controlReachesChoice = [&](const std::string& g, const std::string& dir) {
         Result r = PlayHeadless(dir, g, holdControl, 2400);
@@ -232,8 +237,8 @@ TEST_F(DemoPlaythrough, KeyFramesRepeatAndTheTitleIsExact) {
     std::string game = GameCopy("frames");
     std::string probe = fs::path(game).parent_path() / "probe";
     fs::create_directories(probe);
-    std::vector<std::string> input = {"1 answer yes", "150 click 320 200"};
-    for (int f = 200; f < 6000; f += kClickEvery) input.push_back(std::to_string(f) + " click 320 200");
+    std::vector<std::string> input = {"1 answer yes", "150 click 320 300"};
+    for (int f = 200; f < 6000; f += kClickEvery) input.push_back(std::to_string(f) + " click 320 300");
     Result r = PlayHeadless(probe, game, input, 6000);
     ASSERT_EQ(r.exitCode, 0);
 

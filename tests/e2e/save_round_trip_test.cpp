@@ -50,7 +50,7 @@ int MusicAt(const Trace& t, int frame) {
 
 std::vector<std::string> Clicks(int until) {
     std::vector<std::string> in;
-    for (int f = 20; f <= until; f += kClickEvery) in.push_back(std::to_string(f) + " click 320 200");
+    for (int f = 20; f <= until; f += kClickEvery) in.push_back(std::to_string(f) + " click 320 300");
     return in;
 }
 

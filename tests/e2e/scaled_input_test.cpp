@@ -23,9 +23,10 @@ Run_ Play(const std::string& dir, const std::string& game, int scale, int factor
     std::ofstream in(dir + "/input.txt");
     in << "1 answer yes\n";
     // Clicks that only advance the text, then one on a choice row, all given at `factor`.
-    for (int f = 20; f < 1000; f += 12) in << f << " click " << 320 * factor << ' ' << 200 * factor << '\n';
-    in << "1030 click " << 300 * factor + offset << ' ' << (400 + 24 * rowPick) * factor + offset << '\n';
-    for (int f = 1040; f < kFrames; f += 12) in << f << " click " << 320 * factor << ' ' << 200 * factor << '\n';
+    for (int f = 20; f < 1000; f += 12) in << f << " click " << 320 * factor << ' ' << 300 * factor << '\n';
+    // From then on every click is on the row, so the first choice takes it whenever it shows.
+    for (int f = 1000; f < kFrames; f += 12)
+        in << f << " click " << 300 * factor + offset << ' ' << (400 + 24 * rowPick) * factor + offset << '\n';
     in.close();
     fs::remove(game + "/data07.odn");
     std::vector<std::string> argv = {PlayerPath(), "--headless", "--input", dir + "/input.txt", "--frames",

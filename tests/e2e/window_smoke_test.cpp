@@ -56,9 +56,9 @@ TEST(DemoWindow, FirstMessageShowsAndEscapeQuits) {
 
     int player = Spawn({PlayerPath(), game}, env);
     ASSERT_GT(player, 0);
-    // The title waits for a click; the first message types out a few seconds later.
+    // The title menu waits for its start item; the first message types out a few seconds later.
     Sleep(4);
-    e2e::Run({"xdotool", "mousemove", "320", "300", "click", "1"}, env);
+    e2e::Run({"xdotool", "mousemove", "320", "310", "click", "1"}, env);
     Sleep(8);
     std::string shot = dir + "/first_message.png";
     EXPECT_EQ(e2e::Run({"import", "-window", "root", shot}, env), 0);

@@ -1,0 +1,141 @@
+// The demo's menu screens played headless: the title menu starts the story, the menu bar
+// returns to the title, the extras open the gallery of the backgrounds seen so far, a picture is
+// viewed and the gallery and extras are left again. Each step is added at the frame the trace
+// shows its screen waiting, and the run repeated (runs are repeatable frame for frame).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "archive/format/png_io.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+constexpr int kFrames = 2600;
+
+// A screen waits for the reader: the mode and block hold with the script stopped and no effect
+// (a timed wait is an effect of its own).
+int WaitingFrom(const Trace& t, int after, int block, int mode) {
+    for (size_t i = 0; i + 2 < t.frames.size(); ++i) {
+        const FrameLine& f = t.frames[i];
+        if (f.frame <= after) continue;
+        bool still = true;
+        for (size_t j = i; j < i + 3; ++j)
+            still = still && t.frames[j].block == block && t.frames[j].mode == mode && t.frames[j].run == 0 &&
+                    (mode == 27 || t.frames[j].effect == 0);
+        if (still) return f.frame;
+    }
+    return -1;
+}
+
+struct Step {
+    const char* what;
+    int block, mode;                    // the screen that must wait first
+    std::vector<std::string> actions;  // input lines without their frame
+};
+
+std::vector<std::string> At(int frame, const std::vector<std::string>& actions) {
+    std::vector<std::string> out;
+    for (const std::string& a : actions) out.push_back(std::to_string(frame) + " " + a);
+    return out;
+}
+
+class DemoMenus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(PlayerPath()) || !fs::exists(GamePath() + "/data06.odn"))
+            FAIL() << "build advplayer and demo_game first (" << GamePath() << ")";
+    }
+};
+
+TEST_F(DemoMenus, TitleStoryReturnExtrasGalleryAndBack) {
+    const std::string game = GameCopy("menus");
+    const std::string dir = TempDir("menus_run");
+    // Once the story's first page waits, the menu bar goes back to the title.
+    const Step steps[] = {
+        {"title menu", 1, 3, {"move 320 300", "click 320 300"}},
+        {"first page", 100, 0, {"answer yes", "menu 40048"}},
+        {"title again", 1, 3, {"move 320 365", "click 320 365"}},
+        {"extras", 3, 17, {"move 320 215", "click 320 215"}},
+        {"gallery", 6, 30, {"move 80 100"}},
+        {"gallery preview", 6, 30, {"click 80 100"}},
+        {"picture", 10, 27, {"click 320 300"}},
+        {"gallery again", 6, 30, {"move 470 205", "click 470 205"}},
+        {"extras again", 3, 17, {"rclick"}},
+        {"title at last", 1, 3, {}},
+    };
+    std::vector<std::string> input;
+    std::vector<int> at;  // the frame each step's screen was waiting
+    Result r;
+    for (const Step& s : steps) {
+        r = PlayHeadless(dir, game, input, kFrames);
+        ASSERT_EQ(r.exitCode, 0);
+        const int after = at.empty() ? 0 : at.back();
+        const int f = WaitingFrom(r.trace, after, s.block, s.mode);
+        ASSERT_GT(f, 0) << "no waiting " << s.what << " (block " << s.block << ", mode " << s.mode << ") after frame "
+                        << after;
+        at.push_back(f + 2);
+        for (const std::string& l : At(f + 2, s.actions)) input.push_back(l);
+    }
+    const Trace& t = r.trace;
+    // The title's start item began the story; the return reset it to the title.
+    auto blockAt = [&](int frame) {
+        for (const auto& f : t.frames)
+            if (f.frame == frame) return f.block;
+        return -1;
+    };
+    EXPECT_EQ(blockAt(at[1]), 100);
+    EXPECT_TRUE(t.Blocks().count(5));
+    EXPECT_EQ(blockAt(at[2] - 2), 1);
+    EXPECT_EQ(blockAt(at[6]), 10) << "the gallery's first picture opens its view";
+
+    // Key frames: the title menu with its start item lit, the extras, the gallery with the first
+    // picture's preview; the same bytes on a second run, and each a different picture.
+    const std::vector<int> keys = {at[0] + 3, at[3] + 3, at[5] - 1, at[6] + 3};
+    std::string list;
+    for (int k : keys) list += (list.empty() ? "" : ",") + std::to_string(k);
+    std::map<int, uint64_t> hashes[2];
+    std::vector<uint8_t> gallery;
+    for (int run = 0; run < 2; ++run) {
+        const std::string d = TempDir("menus_dump" + std::to_string(run));
+        fs::remove(fs::path(game) / "data07.odn");
+        Result dump = PlayHeadless(d, game, input, keys.back() + 1, list);
+        ASSERT_EQ(dump.exitCode, 0);
+        for (int k : keys) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame%06d.png", k);
+            int w = 0, h = 0, ch = 0;
+            std::vector<uint8_t> px;
+            ASSERT_TRUE(odn::ReadPng(d + name, w, h, ch, px)) << name;
+            hashes[run][k] = Fnv1a(px.data(), px.size());
+            if (run == 0 && k == keys[2]) gallery = px;
+        }
+    }
+    EXPECT_EQ(hashes[0], hashes[1]) << "two identical runs composed different pictures";
+    std::set<uint64_t> distinct;
+    for (const auto& [f, h] : hashes[0]) distinct.insert(h);
+    EXPECT_EQ(distinct.size(), keys.size()) << "key frames that should differ are the same picture";
+
+    // The preview in the lower right is the room's picture, as the gallery's sprite holds it.
+    int sw = 0, sh = 0, sch = 0;
+    std::vector<uint8_t> preview;
+    ASSERT_TRUE(odn::ReadPng(std::string(ADV_BINARY_DIR) + "/demo/src/data01/0055.png", sw, sh, sch, preview));
+    ASSERT_EQ(sch, 4);
+    ASSERT_EQ(gallery.size(), size_t(640) * 480 * 3);
+    size_t wrong = 0;
+    for (int y = 240; y < 480; y += 7) {
+        for (int x = 320; x < 640; x += 7) {
+            const uint8_t* s = &preview[(size_t(y - 240) * 640 + x) * 4];
+            const uint8_t* p = &gallery[(size_t(y) * 640 + x) * 3];
+            for (int c = 0; c < 3; ++c) wrong += std::abs(int(p[c]) - int(s[c])) > 2;
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "the preview is not the first picture's";
+}
+
+}  // namespace
