@@ -159,6 +159,12 @@ void SetupCharacterAnimation(Game& g, int slot, int menuScript) {
 void StartCharacterAnimation(Game& g, int slot, int loop, int frameCount) {
     if (!CharacterSlot(slot)) return;
     Lock lock(g.StateLock);
+    // Without a definition every frame is an empty rectangle: the character would vanish.
+    const CharacterAnimationRecord& table = A(g).CharacterAnimation[slot];
+    const int n = std::clamp(frameCount, 0, kCharacterFrames);
+    bool drawable = false;
+    for (int i = 0; i < n && !drawable; ++i) drawable = table.frames[i].width > 0 && table.frames[i].height > 0;
+    if (!drawable) return;
     LayerRecord& l = g.render.Layers[CharacterLayer(slot)];
     l.flags = loop == 0 ? 0x2000 : 0x4000;
     l.rate = 0;

@@ -3,7 +3,7 @@ struct Game;
 
 void ArmOptionScreen(Game& g, int entry);
 bool OptionArmed(Game& g);
-// The option-script entry SetOptionSetup armed the screen with.
+// The entry SetOptionSetup armed.
 int ArmedOptionEntry(Game& g);
 bool OpenOptionScreen(Game& g, int entry);
 void ComposeOptionScreen(Game& g);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/animation_state.h"
+#include "render/option_screen_state.h"
 
 constexpr int kScreenW = 640;
 constexpr int kScreenH = 480;
@@ -66,6 +67,7 @@ struct RenderState {
     std::vector<uint8_t> SpriteScratch;
 
     AnimationState animation;
+    OptionScreenState option;
 
     // Direction of the previous diagonal shake frame (never repeated twice in a row).
     int32_t ShakeDirection = 0;

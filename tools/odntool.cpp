@@ -16,6 +16,8 @@
 #include "archive/format/rle.h"
 #include "archive/format/scramble.h"
 #include "archive/format/writers.h"
+#include "render/option_script.h"
+#include "tools/definition_check.h"
 #include "tools/kinds.h"
 #include "tools/tool_io.h"
 
@@ -238,6 +240,7 @@ bool EntryToFile(const Archive& a, size_t i, const fs::path& out, bool write, st
         }
         case Kind::Scenario:
         case Kind::Menus:
+            if (a.kind == Kind::Menus && !tool::CheckMenuEntry(Bytes(in.begin(), in.end()), err)) return false;
             if (!Cp932ToUtf8(Bytes(in.begin(), in.end()), file, err)) return false;
             break;
         case Kind::Music:
@@ -396,6 +399,7 @@ Bytes PackEntry(Kind k, const fs::path& p, uint32_t& pcmSize) {
             Bytes text, cp;
             if (!ReadFile(p, text, err)) Fail(err);
             if (!Utf8ToCp932(text, cp, err)) Fail(p.string() + ": " + err);
+            if (k == Kind::Menus && !tool::CheckMenuEntry(cp, err)) Fail(p.string() + ": " + err);
             return cp;
         }
         case Kind::Music:
@@ -505,6 +509,7 @@ int Verify(const fs::path& p, const std::optional<Kind>& given) {
         for (size_t i = 0; i < a.entries.size(); ++i) {
             std::span<const uint8_t> text(EntryBytes(a, i), size_t(a.entries[i].length));
             for (const odn::UnknownKeyword& u : odn::UnknownMenuKeywords(text)) {
+                if (IsOptionKeyword(u.name)) continue;  // an option script's, read by the option screen
                 faults += p.string() + ": entry " + std::to_string(i) + ", line " + std::to_string(u.line) +
                           ": unknown keyword \"" + u.name + "\"\n";
                 ++count;

@@ -124,6 +124,12 @@ TEST_F(Animation, FrameKeywordsFillTheDefinitionAndSetupMakesTheCharacterTable) 
     SetAnimationFile(*g, 0, 0, 1, 0);
     SetupCharacterAnimation(*g, 0, 5);
     EXPECT_EQ(1, A().CharacterAnimation[0].ticksPerFrame);
+    // Started without a definition (no frame with an area): the character stays as it is.
+    L(LayerCharacter1) = {5, 6, 0, 0, 280, 480, 255, 2, 1, 0};
+    ClearAnimationSlots(*g);
+    StartCharacterAnimation(*g, 1, 1, 3);
+    EXPECT_EQ(1, L(LayerCharacter1).flags);
+    EXPECT_EQ(280, L(LayerCharacter1).width);
     // Only the two character layers animate.
     SetupCharacterAnimation(*g, 2, 6);
     StartCharacterAnimation(*g, 2, 0, 3);
@@ -394,6 +400,8 @@ TEST_F(Animation, ScriptCommandsReachTheAnimations) {
     run(Cmd_LoadAnimeBuffer, {6});
     EXPECT_EQ(6, MaskPicture());
 
+    DefineFrame(1, 0, 2, 33);
+    DefineFrame(1, 1, 3, 33);
     run(Cmd_Anime_Setup, {1, 8});
     EXPECT_EQ(8, L(LayerCharacter1).param);
     run(Cmd_Anime_Srart, {1, 1, 2});

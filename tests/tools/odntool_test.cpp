@@ -210,6 +210,9 @@ TEST_F(Odntool, ScriptsSoundsAndVoicesRoundTrip) {
     EXPECT_EQ(Slurp(dir_ / "extracted_scenario" / "0002.txt"), Slurp(sc / "0002.txt"));
 
     WriteText(dir_ / "menus" / "m.txt", "%SetMenu(10, 20, 100, 30, 0, 0, 5, 3);$");
+    // An option script and an animation definition travel as menu scripts.
+    WriteText(dir_ / "menus" / "n.txt", "// 設定画面\r\n%SetOptionState(4,5);\r\n%SetReturn(500,400,64,24,0,100,20);\r\n$");
+    WriteText(dir_ / "menus" / "o.txt", "%SetFrame(10,0,0,0,200,480,100,0);%SetFile(3,100,0);\r\n%SetFile(4,100,31);$");
     RoundTrip("menus", dir_ / "menus", "data06.odn");
 
     for (const char* kind : {"music", "effects"}) {
@@ -418,6 +421,15 @@ TEST_F(Odntool, RefusesSourcesTheGameCannotUse) {
         {"not Ogg", "voices", [](const fs::path& d) { WriteText(d / "a.ogg", "OggS but not really"); }, "Ogg Vorbis"},
         {"invalid UTF-8", "scenario", [](const fs::path& d) { WriteText(d / "a.txt", "ok\nbad \xff\xfe here"); }, "line 2"},
         {"no CP932 form", "menus", [](const fs::path& d) { WriteText(d / "a.txt", "emoji \xf0\x9f\x98\x80"); }, "line 1"},
+        {"option element past the table", "menus",
+         [](const fs::path& d) { WriteText(d / "a.txt", "%SetOptionState(0,1);\r\n%SetReturn(0,0,8,8,0,0,127);\r\n$"); },
+         "outside 0..126"},
+        {"option script without its end", "menus",
+         [](const fs::path& d) { WriteText(d / "a.txt", "%SetOptionState(0,1);\r\n%SetReturn(0,0,8,8,0,0,1);\r\n"); },
+         "\"$\""},
+        {"animation frame past the table", "menus",
+         [](const fs::path& d) { WriteText(d / "a.txt", "%SetFile(3,100,0);\r\n%SetFrame(0,0,0,0,8,8,100,32);$"); },
+         "line 2: \"SetFrame\" names frame 32"},
     };
     for (const Case& c : cases) {
         const fs::path src = dir_ / "src" / c.what;
