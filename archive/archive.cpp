@@ -50,6 +50,10 @@ const char* MissingArchiveText(ArchiveId id) {
 
 void ShowMissingArchive(Game& g, ArchiveId id, bool ownedByWindow) {
     g.QuitRequested = 1;
+    // The box names no file; the terminal says where the game looked.
+    if (g.platform.fs)
+        std::fprintf(stderr, "advplayer: game file not found: %s\n",
+                     g.platform.fs->PathForWrite(ArchiveGamePath(id)).string().c_str());
     if (g.platform.boxes)
         g.platform.boxes->Show(MissingArchiveText(id), "ファイルが存在しません。", BoxButtons::Ok, BoxIcon::None,
                                ownedByWindow);

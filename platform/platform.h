@@ -93,6 +93,9 @@ public:
     virtual void WarpPointer(int x, int y) = 0;
     // Show the game's pointer, or none.
     virtual void SetPointerVisible(bool visible) = 0;
+    // Once a frame, after the keys were read: a key pressed and released between two frames
+    // counts as down until then.
+    virtual void EndFrame() {}
 };
 
 // "open" of a file or address by the desktop; never through a shell command line.

@@ -86,38 +86,65 @@ bool FrameUpdate(Game& g) {
     return true;
 }
 
+FrameLock::FrameLock(Game& g) : g_(g) {
+    g_.StateLock.lock();
+    // Taken inside an open modal loop, the hold is the dialog's own and stays.
+    if (g_.shell.ModalDepth == 0) ++g_.shell.FrameLockDepth;
+    else held_ = false;
+}
+
+FrameLock::~FrameLock() {
+    if (held_) --g_.shell.FrameLockDepth;
+    g_.StateLock.unlock();
+}
+
+void ModalBegins(Game& g) {
+    if (g.shell.ModalDepth++ == 0)
+        for (int i = 0; i < g.shell.FrameLockDepth; ++i) g.StateLock.unlock();
+}
+
+void ModalEnds(Game& g) {
+    if (g.shell.ModalDepth <= 0) return;
+    if (--g.shell.ModalDepth == 0)
+        for (int i = 0; i < g.shell.FrameLockDepth; ++i) g.StateLock.lock();
+}
+
 bool FrameTick(Game& g) {
     const uint32_t t0 = g.Now();
-    FrameUpdate(g);
-    if (g.settings.SimplifiedEffects == 1) QuickenEffect(g);
+    {
+        FrameLock hold(g);
+        FrameUpdate(g);
+        if (g.platform.input) g.platform.input->EndFrame();
+        if (g.settings.SimplifiedEffects == 1) QuickenEffect(g);
 
-    if (g.script.ScriptRun != 0 && g.GameMode != ModeHalt) {
-        if (TempMovieActive(g) && (g.render.Layers[LayerBackground].flags & (0x800 | 0x1000)))
-            TempMovie_Step(g);
-        ExecuteCommand(g);
-    }
-    // Settings at once, read marks and unlocks every few minutes: a crash loses little.
-    SystemData_WriteIfChanged(g);
-
-    if (g.settings.FullScreen == 1 && g.shell.ShellOpenPending == 0) {
-        if (g.ui.PointerY < kMenuBarHeight) {
-            g.shell.MenuBarShown = 1;
-            SetPointer(g, true);
-        } else {
-            g.shell.MenuBarShown = 0;
-            if (g.GameMode != ModeVideo) SetPointer(g, true);
+        if (g.script.ScriptRun != 0 && g.GameMode != ModeHalt) {
+            if (TempMovieActive(g) && (g.render.Layers[LayerBackground].flags & (0x800 | 0x1000)))
+                TempMovie_Step(g);
+            ExecuteCommand(g);
         }
-    }
+        // Settings at once, read marks and unlocks every few minutes: a crash loses little.
+        SystemData_WriteIfChanged(g);
 
-    if (g.platform.input) {
-        int x = 0, y = 0;
-        g.platform.input->PointerPosition(x, y);
-        if (x > 0 && x < kScreenW && y > -g.shell.CaptionMenuHeight && y < kScreenH) {
-            if (g.shell.PointerInside == 0 && g.GameMode != ModeVideo) SetPointer(g, true);
-            g.shell.PointerInside = 1;
-        } else {
-            if (g.shell.PointerInside == 1) SetPointer(g, false);
-            g.shell.PointerInside = 0;
+        if (g.settings.FullScreen == 1 && g.shell.ShellOpenPending == 0) {
+            if (g.ui.PointerY < kMenuBarHeight) {
+                g.shell.MenuBarShown = 1;
+                SetPointer(g, true);
+            } else {
+                g.shell.MenuBarShown = 0;
+                if (g.GameMode != ModeVideo) SetPointer(g, true);
+            }
+        }
+
+        if (g.platform.input) {
+            int x = 0, y = 0;
+            g.platform.input->PointerPosition(x, y);
+            if (x > 0 && x < kScreenW && y > -g.shell.CaptionMenuHeight && y < kScreenH) {
+                if (g.shell.PointerInside == 0 && g.GameMode != ModeVideo) SetPointer(g, true);
+                g.shell.PointerInside = 1;
+            } else {
+                if (g.shell.PointerInside == 1) SetPointer(g, false);
+                g.shell.PointerInside = 0;
+            }
         }
     }
 

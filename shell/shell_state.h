@@ -26,4 +26,7 @@ struct ShellState {
     UserSettings User;
     // --fullscreen (1) or --window (0) wins over the stored screen mode; -1 when neither was given.
     int8_t FullScreenOverride = -1;
+    // Main thread only: frame holds of StateLock now taken, and modal loops now open.
+    int32_t FrameLockDepth = 0;
+    int32_t ModalDepth = 0;
 };

@@ -165,6 +165,7 @@ void RunMainLoop(Game& g) {
     while (g.QuitRequested == 0) {
         WindowEvent e;
         if (w.PollEvent(e)) {
+            FrameLock hold(g);
             HandleWindowEvent(g, e);
             continue;
         }

@@ -5,10 +5,12 @@
 #include "platform/sdl/sdl_clipboard.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_platform.h"
+#include "shell/frame.h"
 #include "shell/game.h"
 #include "shell/instance_lock.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
+#include "ui/menu_dialogs.h"
 
 int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& options) {
     const UserSettingsOverrides& overrides = options.overrides;
@@ -30,15 +32,22 @@ int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& o
     if (overrides.fullScreen) game->shell.FullScreenOverride = *overrides.fullScreen ? 1 : 0;
     if (!user.fontFile.empty()) game->text.FontFile = user.fontFile;
     // Menu 105: in the band above the picture, or dropped down over it in full screen.
-    MenuBarWidget menuBar(game->ui.MenuBar,
-                          [&sp](int32_t id) { sp.window.PostEvent({WindowEvent::Command, id}); });
+    MenuBarWidget menuBar(
+        game->ui.MenuBar, [&sp](int32_t id) { sp.window.PostEvent({WindowEvent::Command, id}); }, DialogAvailable);
     sp.window.SetOverlay([&] {
         const bool full = sp.window.FullScreen();
-        menuBar.Draw(!full || game->shell.MenuBarShown, float(kMenuBarHeight));
+        menuBar.Draw(!full || game->shell.MenuBarShown, float(kMenuBarHeight), !sp.window.InModal());
     });
+    sp.window.SetOverlayGrab([&menuBar] { return menuBar.Grabbing(); });
+    Game& g = *game;
+    sp.window.SetModalHooks([&g] { ModalBegins(g); }, [&g] { ModalEnds(g); });
     struct DropOverlay {
         SdlWindow& w;
-        ~DropOverlay() { w.SetOverlay(nullptr); }
+        ~DropOverlay() {
+            w.SetOverlay(nullptr);
+            w.SetOverlayGrab(nullptr);
+            w.SetModalHooks(nullptr, nullptr);
+        }
     } dropOverlay{sp.window};
     if (user.textHook == TextHookMode::Stdout)
         ConfigureTextHook(*game, [](const std::string& line) {

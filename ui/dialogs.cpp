@@ -78,7 +78,17 @@ void DrawMessageBox(MessageBoxView& box) {
     const ButtonSet set = ButtonsFor(box.buttons);
     // A stable id: the caption may repeat between boxes, the window must not keep old state.
     const std::string title = box.caption + "###message-box";
-    if (BeginDialogWindow(title.c_str(), 0.0f)) {
+    bool open;
+    if (box.ownWindow) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+        ImGui::SetNextWindowFocus();
+        open = ImGui::Begin(title.c_str(), nullptr,
+                            ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+    } else {
+        open = BeginDialogWindow(title.c_str(), 0.0f);
+    }
+    if (open) {
         ImGui::Dummy(ImVec2(260, 0));
         DrawIcon(box.icon);
         ImGui::TextUnformatted(box.text.c_str());
@@ -92,6 +102,8 @@ void DrawMessageBox(MessageBoxView& box) {
             if (i == 0 && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
             if (ImGui::Button(set.labels[i], ImVec2(bw, 0))) box.answer = set.answers[i];
         }
+        box.size[0] = ImGui::GetWindowWidth();
+        box.size[1] = ImGui::GetWindowHeight();
     }
     EndDialogWindow();
     if (box.answer != 0) return;

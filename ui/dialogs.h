@@ -13,6 +13,10 @@ struct MessageBoxView {
     BoxButtons buttons = BoxButtons::Ok;
     BoxIcon icon = BoxIcon::None;
     int answer = 0;  // set once a button is chosen
+    // The box is a desktop window of its own, titled by the window manager: the contents fill
+    // it with no title of their own. `size` receives what they need, to fit the window to.
+    bool ownWindow = false;
+    float size[2] = {0, 0};
 };
 
 // One turn of a box centred over the display. Return chooses the first button, Escape the last

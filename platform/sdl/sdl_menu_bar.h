@@ -12,18 +12,70 @@
 // The text a menu shows for a label: "&" marks the access key on desktop menus and is dropped,
 // "&&" stands for one "&".
 std::string MenuLabel(const std::string& label);
+// The access key of a label as an upper-case ASCII letter or digit, 0 when it has none; `at`
+// receives its byte offset in MenuLabel(label).
+char MenuAccessKey(const std::string& label, size_t* at = nullptr);
+
+// The rules of a desktop menu bar, apart from drawing: one popup at a time, Alt + access key
+// opens a popup or runs a command, the arrows walk the bar and the open popup, Escape and a click
+// elsewhere close. Every call answers the command id chosen, or 0.
+class MenuBarNav {
+public:
+    enum class Key { Left, Right, Up, Down, Enter, Escape };
+
+    MenuBarNav(const MenuBarModel& model, std::function<bool(int32_t)> available)
+        : model_(model), available_(std::move(available)) {}
+
+    int32_t AltLetter(char key);
+    // A letter without Alt: an item of the open popup, or an entry while the bar has the keys.
+    int32_t Letter(char key);
+    int32_t Press(Key k);
+    // Alt pressed and released with nothing else: the bar takes the keyboard, or gives it back.
+    void AltTapped();
+
+    int32_t ClickEntry(int index);
+    void HoverEntry(int index);
+    int32_t ClickItem(int index);
+    void HoverItem(int index);
+    void Close();
+
+    // The bar holds the pointer and keyboard: a popup is open or an entry is highlighted.
+    bool Active() const { return active_; }
+    int OpenEntry() const { return open_; }
+    int HotEntry() const { return hot_; }
+    int HotItem() const { return item_; }
+    // Opened from the keyboard: access keys are shown underlined.
+    bool ByKeyboard() const { return byKeyboard_; }
+    bool Usable(const MenuBarItem& item) const;
+    static bool IsPopup(const MenuBarItem& e) { return !e.items.empty() || e.id == 0; }
+
+private:
+    int32_t Choose(const MenuBarItem& item);
+    void OpenPopup(int index, bool selectFirst);
+    int NextItem(int from, int step) const;
+
+    const MenuBarModel& model_;
+    std::function<bool(int32_t)> available_;
+    // dropped_: a popup was opened, so moving along the bar opens the next one.
+    bool active_ = false, byKeyboard_ = false, dropped_ = false;
+    int open_ = -1, hot_ = -1, item_ = -1;
+};
 
 class MenuBarWidget {
 public:
     // `choose` receives the id of each chosen item; it runs inside the ImGui frame, so it should
-    // only post the command.
-    MenuBarWidget(const MenuBarModel& model, std::function<void(int32_t)> choose)
-        : model_(model), choose_(std::move(choose)) {}
+    // only post the command. `available` false shows an item disabled (its dialog is missing).
+    MenuBarWidget(const MenuBarModel& model, std::function<void(int32_t)> choose,
+                  std::function<bool(int32_t)> available = {})
+        : model_(model), choose_(std::move(choose)), nav_(model, std::move(available)) {}
 
-    // One turn inside an ImGui frame. `shown` false hides the bar unless a menu of it is open.
-    // `height` is the band the bar fills.
-    void Draw(bool shown, float height);
-    bool MenuOpen() const { return menuOpen_; }
+    // One turn inside an ImGui frame. `shown` false hides the bar unless it is in use. `height`
+    // is the band the bar fills; everything else scales with it. `interactive` false (under a
+    // modal dialog) draws the bar without letting it answer.
+    void Draw(bool shown, float height, bool interactive = true);
+    bool MenuOpen() const { return nav_.OpenEntry() >= 0; }
+    // The bar wants the pointer and keys to itself: they must not reach the game meanwhile.
+    bool Grabbing() const { return nav_.Active(); }
 
     // Screen rectangles of the items drawn in the last turn, by command id (popup titles by their
     // position, as -1 - index): where a pointer has to go to reach them.
@@ -31,10 +83,12 @@ public:
     const std::map<int32_t, Rect>& ItemRects() const { return rects_; }
 
 private:
-    void Item(const MenuBarItem& item, int32_t key);
+    void Keyboard();
+    void Run(int32_t id);
 
     const MenuBarModel& model_;
     std::function<void(int32_t)> choose_;
-    bool menuOpen_ = false;
+    MenuBarNav nav_;
     std::map<int32_t, Rect> rects_;
+    bool altHeld_ = false, altUsed_ = false;
 };

@@ -105,14 +105,14 @@ void SdlInput::Release() {
 }
 
 bool SdlInput::KeyDown(Key k) {
-    int n = 0;
-    const Uint8* state = SDL_GetKeyboardState(&n);
-    auto down = [&](int sc) { return sc > 0 && sc < n && state[sc]; };
+    auto down = [&](int sc) { return window_.GameKeyDown(sc); };
     if (k == Key::Control) return down(SDL_SCANCODE_LCTRL) || down(SDL_SCANCODE_RCTRL);
     if (k == Key::Alt) return down(SDL_SCANCODE_LALT) || down(SDL_SCANCODE_RALT);
     if (k == Key::Return) return down(SDL_SCANCODE_RETURN) || down(SDL_SCANCODE_KP_ENTER);
     return down(ScancodeFor(k));
 }
+
+void SdlInput::EndFrame() { window_.EndInputFrame(); }
 
 bool SdlInput::LeftButtonDown() {
     return window_.Created() && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
@@ -122,11 +122,7 @@ bool SdlInput::RightButtonDown() {
     return window_.Created() && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
 }
 
-void SdlInput::PointerPosition(int& x, int& y) {
-    int dx = 0, dy = 0;
-    SDL_GetGlobalMouseState(&dx, &dy);
-    window_.DesktopToPicture(dx, dy, x, y);
-}
+void SdlInput::PointerPosition(int& x, int& y) { window_.PointerInPicture(x, y); }
 
 void SdlInput::WarpPointer(int x, int y) {
     if (!window_.Created()) return;
@@ -364,18 +360,74 @@ PictureRect SdlWindow::PictureArea() const {
     return FitPicture(0, band, w, h - band);
 }
 
-void SdlWindow::DesktopToPicture(int dx, int dy, int& x, int& y) const {
+void SdlWindow::WindowToPicture(int wx, int wy, int& x, int& y) const {
     x = y = -1;
     if (!Created()) return;
-    int wx = 0, wy = 0;
-    SDL_GetWindowPosition(surface_.window, &wx, &wy);
     const PictureRect r = PictureArea();
     // Window coordinates are logical; the renderer's output may be larger on a scaled desktop.
     int ww = 1, wh = 1, ow = 1, oh = 1;
     SDL_GetWindowSize(surface_.window, &ww, &wh);
     SDL_GetRendererOutputSize(surface_.renderer, &ow, &oh);
     const double sx = double(ow) / std::max(ww, 1), sy = double(oh) / std::max(wh, 1);
-    MapToPicture(r, (dx - wx + 0.5) * sx, (dy - wy + 0.5) * sy, x, y);
+    MapToPicture(r, (wx + 0.5) * sx, (wy + 0.5) * sy, x, y);
+}
+
+void SdlWindow::PointerInPicture(int& x, int& y) const {
+    x = y = -1;
+    if (!Created()) return;
+    int wx = 0, wy = 0;
+    if (SDL_GetMouseFocus() == surface_.window) {
+        // The window's own record of its pointer events: it never lags behind them.
+        SDL_GetMouseState(&wx, &wy);
+    } else {
+        // Elsewhere on the desktop (the caption counts as near the picture): the desktop's
+        // position is the only one there is.
+        int dx = 0, dy = 0, px = 0, py = 0;
+        SDL_GetGlobalMouseState(&dx, &dy);
+        SDL_GetWindowPosition(surface_.window, &px, &py);
+        wx = dx - px;
+        wy = dy - py;
+    }
+    WindowToPicture(wx, wy, x, y);
+}
+
+bool SdlWindow::GameKeyDown(int sc) const {
+    if (!Created() || sc <= 0 || sc >= SDL_NUM_SCANCODES || OverlayGrabs()) return false;
+    int n = 0;
+    const Uint8* state = SDL_GetKeyboardState(&n);
+    const bool held = sc < n && state[sc];
+    const bool latched = size_t(sc) < latched_.size() && latched_[size_t(sc)];
+    const bool swallowed = size_t(sc) < swallowed_.size() && swallowed_[size_t(sc)];
+    return (held || latched) && !swallowed;
+}
+
+void SdlWindow::EndInputFrame() { std::fill(latched_.begin(), latched_.end(), 0); }
+
+void SdlWindow::NoteKey(const void* raw) {
+    const SDL_Event& ev = *static_cast<const SDL_Event*>(raw);
+    if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP) return;
+    const int sc = ev.key.keysym.scancode;
+    if (sc <= 0 || sc >= SDL_NUM_SCANCODES) return;
+    latched_.resize(SDL_NUM_SCANCODES);
+    swallowed_.resize(SDL_NUM_SCANCODES);
+    if (ev.type == SDL_KEYUP) {
+        swallowed_[size_t(sc)] = 0;
+        return;
+    }
+    if (ev.key.repeat) return;
+    // With Alt held a letter is the menu bar's access key, not the game's.
+    if ((ev.key.keysym.mod & KMOD_ALT) || OverlayGrabs()) swallowed_[size_t(sc)] = 1;
+    else latched_[size_t(sc)] = 1;
+}
+
+void SdlWindow::SwallowHeldKeys() {
+    // The key that answered a box is still down when the game looks again; it was the box's.
+    int n = 0;
+    const Uint8* state = SDL_GetKeyboardState(&n);
+    latched_.assign(SDL_NUM_SCANCODES, 0);
+    swallowed_.resize(SDL_NUM_SCANCODES);
+    for (int sc = 1; sc < std::min(n, int(SDL_NUM_SCANCODES)); ++sc)
+        if (state[sc]) swallowed_[size_t(sc)] = 1;
 }
 
 void SdlWindow::PictureToWindow(int x, int y, int& wx, int& wy) const {
@@ -500,7 +552,7 @@ void SdlWindow::Draw(const std::function<bool()>* modalFrame, bool* modalGoesOn)
     }
     if (modalFrame) *modalGoesOn = (*modalFrame)();
     inFrame_ = false;
-    overlayWantsMouse_ = ImGui::GetIO().WantCaptureMouse;
+    overlayWantsMouse_ = ImGui::GetIO().WantCaptureMouse || OverlayGrabs();
     surface_.EndFrame();
 }
 
@@ -548,19 +600,17 @@ bool SdlWindow::Translate(const void* raw, WindowEvent& e) {
             e = {WindowEvent::KeyUp, 0};
             return true;
         case SDL_MOUSEBUTTONDOWN: {
-            if (overlayWantsMouse_) return false;
+            if (overlayWantsMouse_ || OverlayGrabs()) return false;
             if (ev.button.button != SDL_BUTTON_LEFT && ev.button.button != SDL_BUTTON_RIGHT) return false;
             int x = 0, y = 0;
-            int dx = 0, dy = 0;
-            SDL_GetGlobalMouseState(&dx, &dy);
-            DesktopToPicture(dx, dy, x, y);
+            WindowToPicture(ev.button.x, ev.button.y, x, y);
             // Clicks on the menu band or the border are not the game's.
             if (x < 0 || y < 0 || x >= kPictureW || y >= kPictureH) return false;
             e = {ev.button.button == SDL_BUTTON_LEFT ? WindowEvent::LeftDown : WindowEvent::RightDown, 0};
             return true;
         }
         case SDL_MOUSEWHEEL: {
-            if (overlayWantsMouse_) return false;
+            if (overlayWantsMouse_ || OverlayGrabs()) return false;
             int dy = ev.wheel.y;
             if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
             if (dy == 0) return false;
@@ -582,6 +632,7 @@ bool SdlWindow::PollEvent(WindowEvent& e) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         surface_.Feed(&ev);
+        NoteKey(&ev);
         if (Translate(&ev, e)) return true;
     }
     return false;
@@ -624,6 +675,7 @@ bool SdlWindow::RunModal(const std::function<bool()>& frame) {
     ImGuiContext* savedMain = surface_.imgui;
     surface_.imgui = own;
     ++modalDepth_;
+    if (modalEnter_) modalEnter_();
 
     bool ended = false, closed = false;
     while (!ended && !closed) {
@@ -653,7 +705,9 @@ bool SdlWindow::RunModal(const std::function<bool()>& frame) {
         SDL_Delay(10);
     }
 
+    if (modalLeave_) modalLeave_();
     --modalDepth_;
+    SwallowHeldKeys();
     surface_.imgui = savedMain;
     if (nested) {
         ImGui_ImplSDLRenderer_Shutdown();
@@ -682,16 +736,17 @@ int SdlBoxes::Show(const std::string& text, const std::string& caption, BoxButto
         return box.answer;
     }
 
-    // Before the game window exists (a missing scenario, a second copy): a small window of its own.
+    // Before the game window exists (a missing scenario, a second copy): a small window of its own,
+    // which the window manager titles with the caption.
     ImGuiSurface s;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || !InteractiveDriver() || !s.Open(caption, 420, 150, SDL_WINDOW_ALWAYS_ON_TOP)) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !InteractiveDriver() || !s.Open(caption, 360, 120, SDL_WINDOW_ALWAYS_ON_TOP)) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return DismissAnswer(buttons);
     }
+    box.ownWindow = true;
     ImGuiContext* previous = ImGui::GetCurrentContext();
-    SDL_ShowWindow(s.window);
-    SDL_RaiseWindow(s.window);
-    bool closed = false;
+    bool closed = false, shown = false;
+    int width = 0, height = 0;
     while (box.answer == 0 && !closed) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
@@ -704,6 +759,19 @@ int SdlBoxes::Show(const std::string& text, const std::string& caption, BoxButto
         s.BeginFrame();
         DrawMessageBox(box);
         s.EndFrame();
+        // The window takes the size its contents need once they are laid out, then shows.
+        const int w = int(std::ceil(box.size[0])), h = int(std::ceil(box.size[1]));
+        if (w > 0 && h > 0 && (w != width || h != height)) {
+            width = w;
+            height = h;
+            SDL_SetWindowSize(s.window, w, h);
+            SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+        if (!shown && width > 0) {
+            SDL_ShowWindow(s.window);
+            SDL_RaiseWindow(s.window);
+            shown = true;
+        }
         SDL_Delay(10);
     }
     s.Close();

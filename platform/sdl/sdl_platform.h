@@ -38,6 +38,7 @@ public:
     void PointerPosition(int& x, int& y) override;
     void WarpPointer(int x, int y) override;
     void SetPointerVisible(bool visible) override;
+    void EndFrame() override;
 
 private:
     SdlWindow& window_;
@@ -92,9 +93,25 @@ public:
     bool SetFullScreen(bool on) override;
     bool SetWindowScale(int scale) override;
 
-    // Desktop pointer position to picture coordinates, and back (window-relative).
-    void DesktopToPicture(int dx, int dy, int& x, int& y) const;
+    // Window coordinates (logical, as SDL reports the pointer) to picture coordinates and back,
+    // both through the rectangle the picture fills in the window.
+    void WindowToPicture(int wx, int wy, int& x, int& y) const;
     void PictureToWindow(int x, int y, int& wx, int& wy) const;
+    // The pointer in picture coordinates, from the window's own events; far outside when the
+    // pointer is not over the window.
+    void PointerInPicture(int& x, int& y) const;
+    // A key as the game sees it: held now, or pressed since the last EndInputFrame(), and not
+    // taken by the menu bar or a dialog.
+    bool GameKeyDown(int scancode) const;
+    void EndInputFrame();
+    // True while the overlay holds the pointer and keys (its menu is in use).
+    void SetOverlayGrab(std::function<bool()> grab) { overlayGrab_ = std::move(grab); }
+    // Called around every modal loop, e.g. to let go of a lock the render thread waits for.
+    void SetModalHooks(std::function<void()> enter, std::function<void()> leave) {
+        modalEnter_ = std::move(enter);
+        modalLeave_ = std::move(leave);
+    }
+    bool InModal() const { return modalDepth_ > 0; }
     SDL_Window* Handle() const { return surface_.window; }
     bool FullScreen() const { return fullScreen_; }
     // Last frame's answer of ImGui: the pointer is over a menu or dialog, not the picture.
@@ -111,6 +128,9 @@ private:
     void UploadPicture();
     void Draw(const std::function<bool()>* modalFrame, bool* modalGoesOn);
     bool Translate(const void* sdlEvent, WindowEvent& e);
+    bool OverlayGrabs() const { return overlayGrab_ && overlayGrab_(); }
+    void NoteKey(const void* sdlEvent);
+    void SwallowHeldKeys();
 
     ImGuiSurface surface_;
     SDL_Texture* texture_ = nullptr;
@@ -126,6 +146,10 @@ private:
     std::deque<WindowEvent> posted_;
     struct DialogTexture { int key, w, h; SDL_Texture* texture; };
     std::vector<DialogTexture> dialogTextures_;
+    std::function<bool()> overlayGrab_;
+    std::function<void()> modalEnter_, modalLeave_;
+    // By scancode: pressed since the last frame; held down but not the game's until released.
+    std::vector<uint8_t> latched_, swallowed_;
 
     std::mutex pictureMutex_;
     std::vector<uint8_t> picture_;  // top-down BGR, as the texture wants it

@@ -136,6 +136,8 @@ TEST_F(CommandLineTest, ExitCodesOfTheProgramItself) {
     // Nobody sees a headless run's boxes: the missing archive is told on stderr.
     EXPECT_NE(missing.out.find("ファイルが存在しません。"), std::string::npos) << missing.out;
     EXPECT_NE(missing.out.find("エラーコード[0x18579502]"), std::string::npos) << missing.out;
+    // The box names no file; the line beside it names the one looked for.
+    EXPECT_NE(missing.out.find("not found: " + (empty.dir / "data02.odn").string()), std::string::npos) << missing.out;
 
     TinyGame game({"%SetInitialize(\"CmdGame2\",\"a\",\"b\",\"c\");%SetMode(11);"});
     const auto input = game.dir / "input.txt";

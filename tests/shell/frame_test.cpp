@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/headless/headless.h"
 #include "render/render.h"
@@ -264,6 +266,64 @@ TEST_F(FrameTest, FullScreenMenuBarDropsDownAtTheTopEdge) {
     g().ui.PointerY = hp.input.pointerY = 0;
     FrameTick(g());
     EXPECT_EQ(g().shell.MenuBarShown, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a thread other than the caller could take StateLock now, as the render thread tries.
+bool OthersCanLock(Game& g) {
+    bool ok = false;
+    std::thread([&] {
+        ok = g.StateLock.try_lock();
+        if (ok) g.StateLock.unlock();
+    }).join();
+    return ok;
+}
+
+// A box that records, while it is open, whether the render thread could compose.
+struct LockProbeBoxes : MessageBoxes {
+    explicit LockProbeBoxes(Game& game) : g(game) {}
+    int Show(const std::string&, const std::string&, BoxButtons, BoxIcon, bool) override {
+        ModalBegins(g);  // what the window does around every modal loop
+        freeWhileOpen.push_back(OthersCanLock(g));
+        ModalEnds(g);
+        heldAfter.push_back(!OthersCanLock(g));
+        return AnswerNo;
+    }
+    Game& g;
+    std::vector<bool> freeWhileOpen, heldAfter;
+};
+
+TEST_F(FrameTest, TheScriptStepRunsUnderStateLockAndABoxLetsItGo) {
+    LockProbeBoxes probe(g());
+    hp.platform.boxes = &probe;
+    Script("%Game_END();%SetCount(1,1);");
+    EXPECT_TRUE(OthersCanLock(g()));
+    FrameTick(g());
+    EXPECT_EQ(probe.freeWhileOpen, std::vector<bool>{true});
+    EXPECT_EQ(probe.heldAfter, std::vector<bool>{true}) << "the rest of the step is locked again";
+    EXPECT_TRUE(OthersCanLock(g())) << "and free once the tick sleeps";
+}
+
+TEST_F(FrameTest, AModalLoopReleasesOnlyTheFramesHold) {
+    FrameLock frame(g());
+    EXPECT_FALSE(OthersCanLock(g()));
+    ModalBegins(g());
+    ModalBegins(g());  // a box opened from a dialog
+    ModalEnds(g());
+    EXPECT_TRUE(OthersCanLock(g()));
+    ModalEnds(g());
+    EXPECT_FALSE(OthersCanLock(g()));
+    {
+        // A section that is locked of its own keeps the lock through its box.
+        std::lock_guard<std::recursive_mutex> inner(g().StateLock);
+        ModalBegins(g());
+        EXPECT_FALSE(OthersCanLock(g()));
+        ModalEnds(g());
+    }
+    EXPECT_FALSE(OthersCanLock(g()));
 }
 
 }  // namespace

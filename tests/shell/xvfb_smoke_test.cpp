@@ -199,14 +199,14 @@ TEST_F(XvfbSmokeTest, MenuBarQuitAsksAndEndsTheGame) {
     ASSERT_GT(game, 0);
     std::string window;
     for (int i = 0; i < 100 && window.empty(); ++i) {
-        window = X("xdotool search --name '^MenuGame$'");
+        window = X("xdotool search --onlyvisible --name '^MenuGame$'");
         if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_FALSE(window.empty()) << "no window titled MenuGame";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     X("xdotool mousemove --window " + window + " 40 10 click 1");  // "システム(D)"
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    X("xdotool mousemove --window " + window + " 60 125 click 1");  // "ゲームを終了する(X)"
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    X("xdotool mousemove --window " + window + " 60 144 click 1");  // "ゲームを終了する(X)"
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_FALSE(WaitExit(game, 300)) << "quit must ask first";
     X("xdotool windowfocus " + window);

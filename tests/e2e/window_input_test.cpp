@@ -1,0 +1,215 @@
+// The demo in a real window on a virtual X display, driven by xdotool as a player would: the
+// window shows exactly the picture the headless run composes, the pointer and keys reach the
+// game as the window reports them, and the menu bar answers Alt + its access keys.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+#include "archive/format/png_io.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+constexpr int kBand = 20;  // the menu bar above the picture
+
+void Sleep(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+bool OnPath(const std::string& tool) { return e2e::Run({"sh", "-c", "command -v " + tool + " >/dev/null"}) == 0; }
+
+struct Box {
+    int x, y, w, h;
+};
+
+// Top-down RGB, 640 x 480.
+using Picture = std::vector<uint8_t>;
+
+size_t Differing(const Picture& a, const Picture& b, Box r = {0, 0, kW, kH}) {
+    if (a.size() != size_t(kW * kH * 3) || b.size() != a.size()) return size_t(r.w) * r.h;
+    size_t n = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            const size_t i = (size_t(y) * kW + x) * 3;
+            n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+        }
+    return n;
+}
+
+class DemoWindowInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+        ASSERT_TRUE(fs::exists(GamePath() + "/data02.odn")) << "build demo_game first";
+        runDir = TempDir("window_input");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        ::close(fds[1]);
+        ASSERT_GT(xvfb, 0);
+        std::string number;
+        for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) number.push_back(c);
+        ::close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        env = {"DISPLAY=:" + number, "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runDir,
+               "ASAN_OPTIONS=detect_leaks=0"};
+    }
+    void TearDown() override {
+        if (player > 0) WaitFor(player, 0);
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            WaitFor(xvfb, 5);
+        }
+    }
+
+    void StartWindow() {
+        player = Spawn({PlayerPath(), GameCopy("window_input_window")}, env);
+        ASSERT_GT(player, 0);
+        for (int i = 0; i < 100 && window.empty(); ++i) {
+            window = Capture("xdotool search --onlyvisible --name .");
+            if (window.empty()) Sleep(0.1);
+        }
+        ASSERT_FALSE(window.empty()) << "no game window";
+        X("xdotool windowfocus --sync " + window);
+    }
+
+    // The same run headless, its picture at `frame`.
+    Picture Headless(const std::vector<std::string>& input, int frame) {
+        const std::string dir = TempDir("window_input_headless_" + std::to_string(serial++));
+        const Result r = PlayHeadless(dir, GameCopy("window_input_h"), input, frame, std::to_string(frame));
+        EXPECT_EQ(r.exitCode, 0);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame%06d.png", frame);
+        int w = 0, h = 0, ch = 0;
+        std::vector<uint8_t> px;
+        if (!odn::ReadPng(dir + name, w, h, ch, px) || w != kW || h != kH || ch < 3) {
+            ADD_FAILURE() << "no headless picture at frame " << frame;
+            return {};
+        }
+        Picture out(size_t(kW) * kH * 3);
+        for (size_t i = 0; i < size_t(kW) * kH; ++i)
+            for (int c = 0; c < 3; ++c) out[i * 3 + c] = px[i * size_t(ch) + c];
+        return out;
+    }
+
+    // The picture part of the window as it is on the screen now.
+    Picture Window() {
+        const std::string file = runDir + "/window.rgb";
+        fs::remove(file);
+        X("import -window " + window + " -depth 8 rgb:" + file);
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (all.size() != size_t(kW) * (kH + kBand) * 3) return {};
+        return Picture(all.begin() + kW * kBand * 3, all.end());
+    }
+
+    // Polls the window until `ok` holds for its picture (true) or time runs out (false).
+    bool WaitForWindow(const std::function<bool(const Picture&)>& ok, double seconds, Picture* last = nullptr) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        Picture p;
+        do {
+            p = Window();
+            if (!p.empty() && ok(p)) {
+                if (last) *last = p;
+                return true;
+            }
+            Sleep(0.1);
+        } while (std::chrono::steady_clock::now() < until);
+        if (last) *last = p;
+        return false;
+    }
+
+    void X(const std::string& cmd) { e2e::Run({"sh", "-c", cmd + " >/dev/null 2>&1"}, env); }
+    std::string Capture(const std::string& cmd) {
+        const std::string out = runDir + "/out.txt";
+        e2e::Run({"sh", "-c", cmd + " >" + out + " 2>/dev/null"}, env);
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+    // xdotool at a point of the picture.
+    void MoveTo(int x, int y) {
+        X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y + kBand));
+    }
+
+    std::string runDir, window;
+    std::vector<std::string> env;
+    int xvfb = -1, player = -1, serial = 0;
+};
+
+// The title waits for a click; after one the first page types out and waits. The message
+// window's buttons sit at y 353..377, the hide button at x 608..632.
+constexpr Box kHideButton{608, 353, 24, 24};
+constexpr Box kMessageText{20, 385, 560, 85};
+
+TEST_F(DemoWindowInput, WindowShowsTheHeadlessPictureAndFollowsPointerKeysAndMenu) {
+    const Picture title = Headless({}, 150);
+    const Picture hovered = Headless({"150 click 320 300", "160 move 620 365"}, 500);
+    const Picture page = Headless({"150 click 320 300"}, 500);
+    const Picture hidden = Headless({"150 click 320 300", "160 move 620 365", "460 click 620 365"}, 520);
+    ASSERT_GT(Differing(hovered, page, kHideButton), 0u) << "the hide button must show its hover";
+    ASSERT_GT(Differing(hidden, page, kMessageText), 0u) << "hiding must take the text away";
+
+    StartWindow();
+    X("xdotool mousemove 0 599");
+    // Every one of the 307200 pixels: the menu bar leaves the picture's top row alone.
+    Picture shown;
+    const bool same = WaitForWindow([&](const Picture& p) { return Differing(p, title) == 0; }, 15, &shown);
+    EXPECT_TRUE(same) << Differing(shown, title) << " pixels differ from the headless title";
+
+    // Hover follows the pointer as the window reports it. The title shows complete a while
+    // before it takes clicks (frame 150 of the headless run is well inside).
+    Sleep(3);
+    MoveTo(320, 300);
+    Sleep(0.2);
+    X("xdotool click 1");
+    MoveTo(620, 365);
+    EXPECT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, hovered, kHideButton) == 0 &&
+                                                             Differing(p, hovered, kMessageText) == 0; }, 20, &shown))
+        << "the hide button never showed the pointer over it: " << Differing(shown, hovered, kHideButton) << " and "
+        << Differing(shown, hovered, kMessageText) << " pixels differ";
+
+    // The click lands where the pointer is: the hide button hides the message window.
+    Sleep(0.2);
+    X("xdotool click 1");
+    EXPECT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, hidden) == 0; }, 5, &shown))
+        << Differing(shown, hidden) << " pixels differ from the headless hidden window";
+
+    // A tap of Return shorter than a frame still counts: the window comes back.
+    X("xdotool key Return");
+    EXPECT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, page, kMessageText) == 0; }, 5))
+        << "Return did not bring the message window back";
+
+    // Alt + D opens the system menu over the picture; Escape closes it without asking to quit.
+    X("xdotool key alt+d");
+    EXPECT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, page, {10, 0, 150, 100}) > 1000; }, 5))
+        << "Alt+D did not open the menu";
+    X("xdotool key Escape");
+    EXPECT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, page, {10, 0, 150, 100}) == 0; }, 5))
+        << "Escape did not close the menu";
+    Sleep(0.3);
+    EXPECT_EQ(Differing(Window(), page, kMessageText), 0u) << "the menu's Escape reached the game";
+
+    // Alt + D, then X: the quit item asks (the box dims the picture), and Return answers yes.
+    X("xdotool key alt+d");
+    EXPECT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, page, {10, 0, 150, 100}) > 1000; }, 5));
+    X("xdotool key x");
+    EXPECT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, page, kMessageText) > 1000; }, 5))
+        << "no quit box";
+    X("xdotool key Return");
+    EXPECT_EQ(WaitFor(player, 10), 0) << "the menu's quit did not end the game";
+    player = -1;
+}
+
+}  // namespace
