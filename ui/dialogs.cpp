@@ -4,6 +4,8 @@
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "shell/game.h"
 
 namespace {
@@ -80,18 +82,24 @@ void DrawMessageBox(MessageBoxView& box) {
     const std::string title = box.caption + "###message-box";
     bool open;
     if (box.ownWindow) {
+        // The whole desktop window; it is fitted to what the contents need (`size`).
         ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize, ImGuiCond_Always);
         ImGui::SetNextWindowFocus();
         open = ImGui::Begin(title.c_str(), nullptr,
                             ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+                                ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings);
     } else {
         open = BeginDialogWindow(title.c_str(), 0.0f);
     }
     if (open) {
+        const ImGuiStyle& style = ImGui::GetStyle();
         ImGui::Dummy(ImVec2(260, 0));
+        const float iconX = ImGui::GetCursorPosX();
         DrawIcon(box.icon);
+        const float textX = ImGui::GetCursorPosX();
         ImGui::TextUnformatted(box.text.c_str());
+        const float textW = ImGui::CalcTextSize(box.text.c_str()).x + (textX - iconX);
         ImGui::Spacing();
         ImGui::Separator();
         const float bw = 96.0f;
@@ -102,8 +110,8 @@ void DrawMessageBox(MessageBoxView& box) {
             if (i == 0 && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
             if (ImGui::Button(set.labels[i], ImVec2(bw, 0))) box.answer = set.answers[i];
         }
-        box.size[0] = ImGui::GetWindowWidth();
-        box.size[1] = ImGui::GetWindowHeight();
+        box.size[0] = std::max(260.0f, textW) + 2 * style.WindowPadding.x;
+        box.size[1] = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
     }
     EndDialogWindow();
     if (box.answer != 0) return;

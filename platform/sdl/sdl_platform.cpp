@@ -392,42 +392,40 @@ void SdlWindow::PointerInPicture(int& x, int& y) const {
 }
 
 bool SdlWindow::GameKeyDown(int sc) const {
-    if (!Created() || sc <= 0 || sc >= SDL_NUM_SCANCODES || OverlayGrabs()) return false;
-    int n = 0;
-    const Uint8* state = SDL_GetKeyboardState(&n);
-    const bool held = sc < n && state[sc];
-    const bool latched = size_t(sc) < latched_.size() && latched_[size_t(sc)];
-    const bool swallowed = size_t(sc) < swallowed_.size() && swallowed_[size_t(sc)];
-    return (held || latched) && !swallowed;
+    // Also asked by the render thread (Ctrl shows a page at once): only atomics here.
+    if (sc <= 0 || sc >= kScancodes || grabbing_.load()) return false;
+    return (keys_[size_t(sc)].load() & (kHeld | kLatched)) && !(keys_[size_t(sc)].load() & kSwallowed);
 }
 
-void SdlWindow::EndInputFrame() { std::fill(latched_.begin(), latched_.end(), 0); }
+void SdlWindow::EndInputFrame() {
+    for (auto& k : keys_) k.fetch_and(uint8_t(~kLatched));
+}
 
-void SdlWindow::NoteKey(const void* raw) {
+void SdlWindow::NoteKey(const void* raw, bool modal) {
+    static_assert(kScancodes >= SDL_NUM_SCANCODES);
     const SDL_Event& ev = *static_cast<const SDL_Event*>(raw);
     if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP) return;
     const int sc = ev.key.keysym.scancode;
-    if (sc <= 0 || sc >= SDL_NUM_SCANCODES) return;
-    latched_.resize(SDL_NUM_SCANCODES);
-    swallowed_.resize(SDL_NUM_SCANCODES);
+    if (sc <= 0 || sc >= kScancodes) return;
+    std::atomic<uint8_t>& k = keys_[size_t(sc)];
     if (ev.type == SDL_KEYUP) {
-        swallowed_[size_t(sc)] = 0;
+        // A tap shorter than a frame still counts once.
+        k.fetch_and(kLatched);
         return;
     }
+    k.fetch_or(kHeld);
     if (ev.key.repeat) return;
-    // With Alt held a letter is the menu bar's access key, not the game's.
-    if ((ev.key.keysym.mod & KMOD_ALT) || OverlayGrabs()) swallowed_[size_t(sc)] = 1;
-    else latched_[size_t(sc)] = 1;
+    // A box's keys, and with Alt held the menu bar's access keys, are not the game's.
+    if (modal || (ev.key.keysym.mod & KMOD_ALT) || OverlayGrabs()) k.fetch_or(kSwallowed);
+    else k.fetch_or(kLatched);
 }
 
 void SdlWindow::SwallowHeldKeys() {
-    // The key that answered a box is still down when the game looks again; it was the box's.
-    int n = 0;
-    const Uint8* state = SDL_GetKeyboardState(&n);
-    latched_.assign(SDL_NUM_SCANCODES, 0);
-    swallowed_.resize(SDL_NUM_SCANCODES);
-    for (int sc = 1; sc < std::min(n, int(SDL_NUM_SCANCODES)); ++sc)
-        if (state[sc]) swallowed_[size_t(sc)] = 1;
+    // The key that opened or answered a box may still be down when the game looks again.
+    for (auto& k : keys_) {
+        const uint8_t v = k.load();
+        k.store(v & kHeld ? uint8_t(kHeld | kSwallowed) : uint8_t(0));
+    }
 }
 
 void SdlWindow::PictureToWindow(int x, int y, int& wx, int& wy) const {
@@ -553,6 +551,7 @@ void SdlWindow::Draw(const std::function<bool()>* modalFrame, bool* modalGoesOn)
     if (modalFrame) *modalGoesOn = (*modalFrame)();
     inFrame_ = false;
     overlayWantsMouse_ = ImGui::GetIO().WantCaptureMouse || OverlayGrabs();
+    grabbing_.store(OverlayGrabs());
     surface_.EndFrame();
 }
 
@@ -632,7 +631,8 @@ bool SdlWindow::PollEvent(WindowEvent& e) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         surface_.Feed(&ev);
-        NoteKey(&ev);
+        NoteKey(&ev, false);
+        grabbing_.store(OverlayGrabs());
         if (Translate(&ev, e)) return true;
     }
     return false;
@@ -682,6 +682,7 @@ bool SdlWindow::RunModal(const std::function<bool()>& frame) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             surface_.Feed(&ev);
+            NoteKey(&ev, true);
             WindowEvent we;
             const bool inputEvent = ev.type == SDL_KEYUP || ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEWHEEL;
             if (!Translate(&ev, we) || inputEvent) continue;

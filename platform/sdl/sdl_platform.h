@@ -1,6 +1,8 @@
 #pragma once
 // The SDL2 platform the program runs on: clock, input, desktop opener, the game window with its
 // Dear ImGui overlay and modal loop, and message boxes. Only this folder sees SDL itself.
+#include <array>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -129,7 +131,7 @@ private:
     void Draw(const std::function<bool()>* modalFrame, bool* modalGoesOn);
     bool Translate(const void* sdlEvent, WindowEvent& e);
     bool OverlayGrabs() const { return overlayGrab_ && overlayGrab_(); }
-    void NoteKey(const void* sdlEvent);
+    void NoteKey(const void* sdlEvent, bool modal);
     void SwallowHeldKeys();
 
     ImGuiSurface surface_;
@@ -148,8 +150,12 @@ private:
     std::vector<DialogTexture> dialogTextures_;
     std::function<bool()> overlayGrab_;
     std::function<void()> modalEnter_, modalLeave_;
-    // By scancode: pressed since the last frame; held down but not the game's until released.
-    std::vector<uint8_t> latched_, swallowed_;
+    // Key states by scancode, kept from the events: down now, pressed since the last frame, and
+    // down but not the game's until released. The render thread reads them too.
+    static constexpr int kScancodes = 512;
+    static constexpr uint8_t kHeld = 1, kLatched = 2, kSwallowed = 4;
+    std::array<std::atomic<uint8_t>, kScancodes> keys_{};
+    std::atomic<bool> grabbing_{false};
 
     std::mutex pictureMutex_;
     std::vector<uint8_t> picture_;  // top-down BGR, as the texture wants it
