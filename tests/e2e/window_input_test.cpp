@@ -213,3 +213,50 @@ TEST_F(DemoWindowInput, WindowShowsTheHeadlessPictureAndFollowsPointerKeysAndMen
 }
 
 }  // namespace
+
+namespace {
+
+// Full screen has no band: the bar drops down while the pointer is at the top edge, stays
+// while its menu is open, and goes when the pointer leaves.
+TEST_F(DemoWindowInput, FullScreenBarDropsDownAtTheTopEdgeOnly) {
+    player = Spawn({PlayerPath(), "--fullscreen", GameCopy("window_input_full")}, env);
+    ASSERT_GT(player, 0);
+    const std::string shot = runDir + "/screen.rgb";
+    // One pixel of the screen.
+    auto pixel = [&](int x, int y) {
+        fs::remove(shot);
+        X("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:" + shot);
+        std::ifstream in(shot, std::ios::binary);
+        std::vector<uint8_t> px((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return px.size() == 3 ? (px[0] << 16 | px[1] << 8 | px[2]) : -1;
+    };
+    // The right end of the bar's row has no entry on it: bar grey there, or the picture.
+    auto barShown = [&] { return pixel(780, 5) == 0xF3F3F3; };
+    auto popupShown = [&] { return pixel(150, 60) == 0xF9F9F9; };
+    auto waitFor = [&](const std::function<bool()>& ok, double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!ok())
+            if (std::chrono::steady_clock::now() > until) return false;
+            else Sleep(0.1);
+        return true;
+    };
+    X("xdotool mousemove 400 300");
+    // Started once the title is on the screen (not black in the middle).
+    ASSERT_TRUE(waitFor([&] { const int p = pixel(400, 300); return p > 0; }, 20)) << "nothing on the screen";
+    Sleep(1);
+    EXPECT_FALSE(barShown()) << "no bar while the pointer is over the picture";
+    X("xdotool mousemove 400 1");
+    EXPECT_TRUE(waitFor(barShown, 5)) << "the bar did not drop down at the top edge";
+    X("xdotool mousemove 30 8 click 1");
+    ASSERT_TRUE(waitFor(popupShown, 5)) << "the system menu did not open";
+    X("xdotool mousemove 60 100");
+    Sleep(0.5);
+    EXPECT_TRUE(barShown() && popupShown()) << "an open menu keeps the bar";
+    X("xdotool key Escape");
+    EXPECT_TRUE(waitFor([&] { return !barShown(); }, 5)) << "the bar stayed after its menu closed and the pointer left";
+    kill(player, SIGTERM);
+    WaitFor(player, 10);
+    player = -1;
+}
+
+}  // namespace
