@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "archive/format/png_io.h"
@@ -44,6 +46,54 @@ TEST_F(StartupTest, MissingScenarioExitsOneBeforeAnyWindow) {
     ASSERT_EQ(hp.boxes.shown.size(), 1u);
     EXPECT_EQ(hp.boxes.shown[0].caption, "ファイルが存在しません。");
     EXPECT_FALSE(hp.boxes.shown[0].owned);
+}
+
+// A scenario that cannot play is refused at start-up with the reason on stderr, not played as
+// a black screen.
+TEST_F(StartupTest, DamagedScenarioIsRefusedWithItsReason) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"random bytes",
+         [](std::vector<uint8_t>& b) {
+             uint32_t x = 12345;
+             for (uint8_t& c : b) c = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+         },
+         "damaged scenario: index entry 0"},
+        {"cut inside the index", [](std::vector<uint8_t>& b) { b.resize(20); }, "damaged scenario: index entry"},
+        {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, "damaged scenario"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TinyGame game({kInit + "%SetMode(11);"});
+        const auto file = game.dir / "data02.odn";
+        std::vector<uint8_t> bytes(std::filesystem::file_size(file));
+        std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        c.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        HeadlessPlatform hp(game.dir);
+        HeadlessOptions o;
+        o.frames = 5;
+        ::testing::internal::CaptureStderr();
+        const int rc = RunHeadless(hp, o, nullptr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc, kExitScenarioMissing);
+        EXPECT_FALSE(hp.window.created);
+        EXPECT_NE(err.find("data02.odn: " + std::string(c.said)), std::string::npos) << err;
+    }
+    // A scenario that reads but does not begin by naming the window is told about too.
+    TinyGame game({"%SetMode(11);"});
+    HeadlessPlatform hp(game.dir);
+    HeadlessOptions o;
+    o.frames = 2;
+    ::testing::internal::CaptureStderr();
+    RunHeadless(hp, o, nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("does not begin with SetInitialize"), std::string::npos) << err;
 }
 
 TEST_F(StartupTest, SecondCopyIsRefusedBeforeAnyWindow) {
