@@ -2,6 +2,8 @@
 #include "archive/archive.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "archive/format/index.h"
 #include "archive/format/scramble.h"
@@ -74,7 +76,27 @@ bool LoadScenario(Game& g) {
         return false;
     }
     odn::DescrambleBytes(s.ScenarioBuffer.data(), s.ScenarioBuffer.size());
+    // Without a readable index no block can ever be reached: a scenario that cannot play is
+    // refused as a missing one is, with the reason on stderr.
+    const odn::IndexListing index = odn::ReadIndex(odn::MemorySource(s.ScenarioBuffer), odn::IndexKind::Relative);
+    if (!index.ok() || index.entries.empty()) {
+        std::fprintf(stderr, "advplayer: %s: damaged scenario: %s\n", ArchiveGamePath(ArchiveId::Data02).c_str(),
+                     index.ok() ? "the index names no blocks"
+                                : ("index entry " + std::to_string(index.faultEntry) + ": " +
+                                   odn::IndexFaultText(index.fault)).c_str());
+        s.ScenarioBuffer.clear();
+        ShowMissingArchive(g, ArchiveId::Data02, false);
+        return false;
+    }
     s.ScriptPosition = 0;
+    {
+        // The first command names the window; a scenario that starts with anything else is
+        // damaged or not a scenario at all.
+        CommandLine first;
+        size_t pos = 0;
+        if (!ParseCommand(s.ScenarioBuffer, pos, first) || std::strcmp(first.name, "SetInitialize") != 0)
+            ReportScriptFault(g, "the scenario does not begin with SetInitialize");
+    }
     ExecuteCommand(g);
     return true;
 }

@@ -216,7 +216,7 @@ int RunDialog(const CommandLine& cmd) {
             model.exitEnabled = false;
         }
         worker = std::thread([&] {
-            RunStart(detection, [&](const std::string& log, const std::string&) {
+            RunStart(detection, [&](const std::string& log, const std::string&, bool) {
                 std::lock_guard<std::mutex> g(model.lock);
                 model.text = log;
                 model.changed = true;

@@ -44,10 +44,11 @@ void ChooseSection(Game& g) {
 
 void Cmd_LoadScript(Game& g, const CommandLine& c) {
     ScriptState& s = g.script;
+    // Seek first, so that a block that is not there is told where the jump was made.
+    SeekScriptEntry(g, c.ints[0]);
     s.CommandCounter = 0;
     s.MessageNumber = 0;
     s.CurrentBlock = c.ints[0];
-    SeekScriptEntry(g, c.ints[0]);
 }
 
 void Cmd_CallScript(Game& g, const CommandLine& c) {

@@ -1,6 +1,7 @@
 // Fetch, parse and dispatch of scenario commands, and the position primitives.
 #include "script/interpreter.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "archive/format/index.h"
@@ -107,11 +108,28 @@ bool ScriptEntryOffset(const std::vector<uint8_t>& b, int block, size_t& offset)
     return true;
 }
 
+void ReportScriptFault(Game& g, const std::string& what) {
+    const ScriptState& s = g.script;
+    const std::string line = "scenario block " + std::to_string(s.CurrentBlock) + ", command " +
+                             std::to_string(s.CommandCounter) + ": " + what;
+    if (s.FaultSink) s.FaultSink(line);
+    else std::fprintf(stderr, "advplayer: %s\n", line.c_str());
+}
+
 void ExecuteCommand(Game& g) {
     ScriptState& s = g.script;
     CommandLine c;
     size_t pos = s.ScriptPosition;
     if (!ParseCommand(s.ScenarioBuffer, pos, c)) {
+        // Told once: later fetches at the end find the same nothing.
+        if (!s.StoppedByFault) {
+            const bool noCommand = s.ScriptPosition >= s.ScenarioBuffer.size() ||
+                                   FindByte(s.ScenarioBuffer, s.ScriptPosition, '%') >= s.ScenarioBuffer.size();
+            ReportScriptFault(g, noCommand ? "the script runs off the end of the scenario; it stops here"
+                                           : "a command is cut off (no \"(\", \";\" or closing quote before the "
+                                             "end of the scenario); the script stops here");
+            s.StoppedByFault = true;
+        }
         s.ScriptPosition = s.ScenarioBuffer.size();
         s.ScriptRun = 0;
         return;
@@ -134,12 +152,18 @@ void ExecuteCommand(Game& g) {
 }
 
 bool SeekScriptEntry(Game& g, int block) {
-    size_t offset = 0;
-    if (!ScriptEntryOffset(g.script.ScenarioBuffer, block, offset)) {
-        g.script.ScriptRun = 0;
+    ScriptState& s = g.script;
+    const odn::LocateResult r = odn::LocateRelativeEntry(odn::MemorySource(s.ScenarioBuffer), block);
+    if (!r.ok()) {
+        ReportScriptFault(g, "block " + std::to_string(block) + " cannot be found (" + odn::IndexFaultText(r.fault) +
+                                 "); the script stops here");
+        s.StoppedByFault = true;
+        s.ScriptPosition = s.ScenarioBuffer.size();
+        s.ScriptRun = 0;
         return false;
     }
-    g.script.ScriptPosition = offset;
+    s.ScriptPosition = static_cast<size_t>(r.where.offset);
+    s.StoppedByFault = false;
     return true;
 }
 

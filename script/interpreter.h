@@ -4,6 +4,7 @@
 // fetch or a skip that runs off its end leaves the position at the end (ScenarioBuffer.size()).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "script/command_line.h"
@@ -15,7 +16,9 @@ struct Game;
 // the position at the end of the buffer and clears ScriptRun.
 void ExecuteCommand(Game& g);
 // Moves to the first byte of script block `block`. A block outside the index, or a damaged
-// index, leaves the position unchanged, clears ScriptRun and returns false.
+// index, is told as a fault and stops the script for good: the position goes to the end of the
+// buffer (so nothing that sets ScriptRun again can run on after the failed jump), ScriptRun is
+// cleared and the result is false.
 bool SeekScriptEntry(Game& g, int block);
 // Past the next n "%" (n <= 0: nothing).
 void SkipCommands(Game& g, int n);
@@ -28,6 +31,8 @@ void SkipToEndSkip(Game& g);
 // On the "(" of the next command named `name`, reading names only (arguments are not parsed);
 // each name read adds one to CommandCounter when `count`. At the end of the buffer when none.
 bool SkipToCommandNamed(Game& g, const char* name, bool count);
+// One line about a damaged scenario, naming the block and command where it was met.
+void ReportScriptFault(Game& g, const std::string& what);
 // 0..32767 from the process-wide generator.
 int NextRandom(Game& g);
 void SeedRandom(Game& g, uint32_t seed);

@@ -2,6 +2,8 @@
 // Interpreter position, game variables and choice state.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 // Positions are byte offsets into ScenarioBuffer; kNoPosition stands for "none".
@@ -56,4 +58,10 @@ struct ScriptState {
     uint8_t OmakeFlags[512] = {};
 
     ChoiceTimerRecord ChoiceTimer;
+
+    // Where faults of a damaged scenario are told, one line each; stderr when unset.
+    std::function<void(const std::string&)> FaultSink;
+    // The script was stopped by a fault already told: the fetch that follows finds nothing and
+    // says nothing more.
+    bool StoppedByFault = false;
 };

@@ -5,13 +5,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-int OpenLockFile(const std::string& className) {
-    return ::open(InstanceLock::PathFor(className).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+// Enough of the name to tell the files apart by eye; the hash does the real work.
+constexpr size_t kReadablePrefix = 32;
+
+uint64_t Fnv1a64(const std::string& s) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char ch : s) {
+        h ^= ch;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::string Describe(const char* what, const std::string& path, int err) {
+    return std::string(what) + " " + path + ": " + std::strerror(err);
 }
 
 }  // namespace
@@ -30,32 +45,40 @@ std::string InstanceLock::PathFor(const std::string& className) {
     }
     // The class name comes from the game's data: only plain characters reach the file name, so
     // it can never name a path outside the lock directory.
-    for (unsigned char ch : className) {
-        if (ch == 0) break;
+    const std::string bytes = className.substr(0, className.find('\0'));
+    size_t kept = 0;
+    for (unsigned char ch : bytes) {
+        if (kept == kReadablePrefix) break;
         if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' ||
             ch == '-') {
             name.push_back(static_cast<char>(ch));
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", ch);
-            name += hex;
+            ++kept;
         }
     }
-    return dir + "/" + name + ".lock";
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%s%016llx", kept ? "-" : "", static_cast<unsigned long long>(Fnv1a64(bytes)));
+    return dir + "/" + name + hash + ".lock";
 }
 
 InstanceLock::~InstanceLock() { Release(); }
 
-bool InstanceLock::Acquire(const std::string& className) {
+InstanceLock::Result InstanceLock::Acquire(const std::string& className, std::string* why) {
     Release();
-    const int fd = OpenLockFile(className);
-    if (fd < 0) return false;
+    const std::string path = PathFor(className);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (why) *why = Describe("cannot open", path, errno);
+        return Result::Unavailable;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
         ::close(fd);
-        return false;
+        if (err == EWOULDBLOCK) return Result::HeldByOther;
+        if (why) *why = Describe("cannot lock", path, err);
+        return Result::Unavailable;
     }
     fd_ = fd;
-    return true;
+    return Result::Taken;
 }
 
 void InstanceLock::Release() {
@@ -63,11 +86,20 @@ void InstanceLock::Release() {
     fd_ = -1;
 }
 
-bool InstanceLock::HeldByOther(const std::string& className) {
-    const int fd = OpenLockFile(className);
-    if (fd < 0) return false;
+bool InstanceLock::HeldByOther(const std::string& className, std::string* why) {
+    const std::string path = PathFor(className);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        // No file: nobody ever ran here since the directory was made.
+        if (errno != ENOENT && why) *why = Describe("cannot open", path, errno);
+        return false;
+    }
     // A shared probe never conflicts with other probes, only with a running copy's exclusive lock.
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    bool held = false;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) held = true;
+        else if (why) *why = Describe("cannot lock", path, errno);
+    }
     ::close(fd);
     return held;
 }

@@ -5,17 +5,25 @@
 
 class InstanceLock {
 public:
+    enum class Result {
+        Taken,        // this process holds the lock now
+        HeldByOther,  // a running copy holds it
+        Unavailable,  // no lock could be made (see `why`); the caller starts without one
+    };
+
     InstanceLock() = default;
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
 
-    // Takes the lock for `className` (bytes as the scenario spells them); false when another
-    // copy holds it or the file cannot be made.
-    bool Acquire(const std::string& className);
+    // Takes the lock for `className` (bytes as the scenario spells them).
+    Result Acquire(const std::string& className, std::string* why = nullptr);
     void Release();
-    // True when a running copy holds the lock; takes nothing that would keep another copy out.
-    static bool HeldByOther(const std::string& className);
+    // True when a running copy holds the lock. Creates nothing, so probes leave no file behind;
+    // a lock that cannot be looked at counts as not held, with `why` set.
+    static bool HeldByOther(const std::string& className, std::string* why = nullptr);
+    // A readable prefix of the name and a hash of all of it: any class name gives one short,
+    // plain file name inside the lock directory.
     static std::string PathFor(const std::string& className);
 
 private:

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 
 #include "archive/archive.h"
 #include "movie/movie.h"
@@ -136,7 +137,12 @@ bool StartUp(Game& g, const StartOptions& o, InstanceLock& lock, int& exitCode) 
         return false;
     }
     const std::string className = ClassName(g);
-    const bool otherCopy = o.headless ? InstanceLock::HeldByOther(className) : !lock.Acquire(className);
+    std::string why;
+    const bool otherCopy = o.headless ? InstanceLock::HeldByOther(className, &why)
+                                      : lock.Acquire(className, &why) == InstanceLock::Result::HeldByOther;
+    // A lock that cannot be made is no sign of another copy: refusing would keep the game from
+    // ever starting on that machine.
+    if (!why.empty()) std::fprintf(stderr, "advplayer: %s; starting without the single-copy check\n", why.c_str());
     if (otherCopy) {
         g.platform.boxes->Show("既に起動しています。", "警告", BoxButtons::Ok, BoxIcon::None, false);
         exitCode = kExitSecondCopy;

@@ -19,6 +19,7 @@
 #include "render/option_script.h"
 #include "tools/definition_check.h"
 #include "tools/kinds.h"
+#include "tools/message_text.h"
 #include "tools/tool_io.h"
 
 namespace fs = std::filesystem;
@@ -35,17 +36,22 @@ const char kHelp[] =
     "\n"
     "  odntool list ARCHIVE [--kind KIND]\n"
     "      entries with their offsets and lengths (voice archives: the declared PCM size too)\n"
-    "  odntool extract ARCHIVE DIR [--kind KIND]\n"
-    "      every entry into DIR as 0000.EXT, 0001.EXT, ... (EXT as the kind says)\n"
-    "  odntool pack KIND SOURCE ARCHIVE\n"
+    "  odntool extract ARCHIVE DIR [--kind KIND] [--force]\n"
+    "      every entry into DIR as 0000.EXT, 0001.EXT, ... (EXT as the kind says); a DIR that\n"
+    "      already holds anything is refused unless --force allows overwriting its files\n"
+    "  odntool pack KIND SOURCE ARCHIVE [--fullwidth]\n"
     "      builds ARCHIVE (and its folder) from SOURCE, which is either a folder, whose files with\n"
     "      the kind's extension are packed in name order, or a list file naming one file a line,\n"
     "      relative to the list file (blank lines and lines starting with '#' are skipped).\n"
     "      In a folder whose files are all named by numbers (0000.txt ...), the number is the\n"
     "      entry; missing numbers are packed empty (scripts, music, effects) or refused, and\n"
-    "      a file without a number among them is refused\n"
+    "      a file without a number among them is refused. An empty SOURCE is refused.\n"
+    "      Message and choice texts of scenario blocks are full-width (two bytes a character):\n"
+    "      half-width characters there are warned about, and --fullwidth turns ASCII letters,\n"
+    "      digits, punctuation and spaces there into their full-width forms\n"
     "  odntool verify ARCHIVE [--kind KIND]\n"
     "      checks the index against the file and decodes every entry; names the first fault\n"
+    "      (and warns about half-width message text in scenario blocks)\n"
     "\n"
     "The kind is found from the archive's name (Data00.odn ... data06.odn; dataNN.odn inside a\n"
     "snd folder holds voices) unless --kind gives it. Kinds (file stem accepted as well):\n"
@@ -54,6 +60,13 @@ const char kHelp[] =
     "Pictures are 640x480. Sprites must compress into 1228808 bytes. Voice PCM sizes are found by\n"
     "decoding. Packing what extract wrote from a packed archive gives the same bytes again.\n"
     "Exit status: 0 on success, 1 on a failure (one line on stderr), 2 on a usage error.\n";
+
+// "1 entry", "2 entries".
+std::string Count(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Entries(size_t n) { return Count(n, "entry", "entries"); }
 
 struct Failure {
     std::string text;
@@ -90,6 +103,7 @@ struct Archive {
     std::vector<odn::EntryLocation> entries;
     odn::IndexListing listing;
     size_t trailing = 0;  // raw frames: bytes after the last whole frame
+    bool kindGuessed = false;  // from the file name, not --kind
 };
 
 // The game matches its file names without regard to case, so a creator may well type
@@ -149,6 +163,8 @@ std::string EntryName(size_t i, Kind k) {
 Archive Load(const fs::path& p, const std::optional<Kind>& given) {
     Archive a;
     a.path = GameSpelling(p);
+    std::error_code ec;
+    if (!fs::exists(a.path, ec)) Fail(p.string() + ": no such file");
     a.kind = ResolveKind(a.path, given);
     std::string err;
     if (!ReadFile(a.path, a.file, err)) Fail(err);
@@ -161,6 +177,7 @@ Archive Load(const fs::path& p, const std::optional<Kind>& given) {
     }
     a.listing = odn::ReadIndex(odn::MemorySource(a.file), IndexKindOf(a.kind));
     a.entries = a.listing.entries;
+    a.kindGuessed = !given;
     if (a.kind == Kind::Backgrounds) {
         // A picture has no length of its own; entries sharing one offset share its picture, as
         // the game decodes them, so each runs to the next entry that starts later.
@@ -174,9 +191,26 @@ Archive Load(const fs::path& p, const std::optional<Kind>& given) {
     return a;
 }
 
+// Voice archives are often copied out of their "Snd" folder, where the name alone says
+// "backgrounds": an index that reads as voices is worth a hint.
+std::string KindHint(const Archive& a) {
+    if (!a.kindGuessed) return {};
+    auto startsOgg = [&](const odn::IndexListing& l) {
+        return l.ok() && !l.entries.empty() && l.entries[0].length >= 4 &&
+               std::memcmp(a.file.data() + l.entries[0].offset, "OggS", 4) == 0;
+    };
+    const odn::MemorySource src(a.file);
+    if (a.kind != Kind::Voices && startsOgg(odn::ReadIndex(src, odn::IndexKind::Sound)))
+        return " (it reads as a voice archive: give --kind voices)";
+    const odn::IndexListing old = odn::ReadIndex(src, odn::IndexKind::Absolute);
+    if (a.kind != Kind::VoiceOld && startsOgg(old) && old.dataEnd == a.file.size())
+        return " (it reads as a voice archive in the old 16-byte layout: give --kind voice-old)";
+    return {};
+}
+
 std::string IndexFaultLine(const Archive& a) {
     return a.path.string() + ": index entry " + std::to_string(a.listing.faultEntry) + ": " +
-           odn::IndexFaultText(a.listing.fault);
+           odn::IndexFaultText(a.listing.fault) + KindHint(a);
 }
 
 void RequireIndex(const Archive& a) {
@@ -313,7 +347,8 @@ std::vector<fs::path> NumberedPlaces(Kind k, const fs::path& source, const std::
         ++gaps;
     }
     if (gaps)
-        std::fprintf(stderr, "odntool: %s: %zu entries without a file are packed empty\n", source.string().c_str(), gaps);
+        std::fprintf(stderr, "odntool: %s: %s without a file %s packed empty\n", source.string().c_str(),
+                     Entries(gaps).c_str(), gaps == 1 ? "is" : "are");
     return placed;
 }
 
@@ -351,7 +386,24 @@ std::vector<fs::path> SourceFiles(Kind k, const fs::path& source) {
     return files;
 }
 
+// The size from the PNG header, so a picture of the wrong size is refused before its pixels are
+// allocated and decoded (a small file can claim a huge picture).
+void CheckPngHeader(const fs::path& p) {
+    uint8_t head[24] = {};
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    const size_t got = f ? std::fread(head, 1, sizeof head, f) : 0;
+    if (f) std::fclose(f);
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (got < sizeof head || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        Fail(p.string() + ": not a readable PNG");
+    auto be32 = [](const uint8_t* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; };
+    const uint32_t w = be32(head + 16), h = be32(head + 20);
+    if (w != uint32_t(kW) || h != uint32_t(kH))
+        Fail(p.string() + ": is " + std::to_string(w) + "x" + std::to_string(h) + ", pictures must be 640x480");
+}
+
 Bytes ReadPicture(const fs::path& p, bool wantAlpha, Bytes& alpha) {
+    CheckPngHeader(p);
     int w = 0, h = 0, ch = 0;
     Bytes px;
     if (!ReadPng(p.string(), w, h, ch, px)) Fail(p.string() + ": not a readable PNG");
@@ -371,7 +423,19 @@ Bytes ReadPicture(const fs::path& p, bool wantAlpha, Bytes& alpha) {
     return bgr;
 }
 
-Bytes PackEntry(Kind k, const fs::path& p, uint32_t& pcmSize) {
+struct PackOptions {
+    bool fullwidth = false;
+};
+
+void WarnHalfWidth(const std::string& where, const Bytes& cp932, bool lineInName) {
+    for (const HalfWidthText& t : FindHalfWidthMessageText(cp932))
+        std::fprintf(stderr,
+                     "odntool: %s%s%zu: half-width characters in message text (\"%s\"); the game shows message "
+                     "text two bytes a character, so write it full-width (pack --fullwidth does)\n",
+                     where.c_str(), lineInName ? ":" : ", line ", t.line, t.run.c_str());
+}
+
+Bytes PackEntry(Kind k, const fs::path& p, uint32_t& pcmSize, const PackOptions& options) {
     if (p.empty()) return {};  // a number without a file
     Bytes alpha;
     std::string err;
@@ -398,8 +462,10 @@ Bytes PackEntry(Kind k, const fs::path& p, uint32_t& pcmSize) {
         case Kind::Menus: {
             Bytes text, cp;
             if (!ReadFile(p, text, err)) Fail(err);
+            if (k == Kind::Scenario && options.fullwidth) WidenMessageText(text);
             if (!Utf8ToCp932(text, cp, err)) Fail(p.string() + ": " + err);
             if (k == Kind::Menus && !tool::CheckMenuEntry(cp, err)) Fail(p.string() + ": " + err);
+            if (k == Kind::Scenario) WarnHalfWidth(p.string(), cp, true);
             return cp;
         }
         case Kind::Music:
@@ -423,15 +489,22 @@ Bytes PackEntry(Kind k, const fs::path& p, uint32_t& pcmSize) {
     return {};
 }
 
-int Pack(Kind k, const fs::path& source, const fs::path& given) {
+int Pack(Kind k, const fs::path& source, const fs::path& given, const PackOptions& options) {
     const fs::path archive = GameSpelling(given);
     std::vector<fs::path> files = SourceFiles(k, source);
+    // An archive of no entries is never what the game needs, and it would replace a whole one.
+    if (files.empty()) {
+        std::error_code ec;
+        Fail(source.string() + (fs::is_directory(source, ec) ? ": no " + std::string(Info(k).extension) + " files to pack"
+                                                             : ": the list names no files") +
+             "; " + archive.string() + " is left as it is");
+    }
     std::vector<Bytes> entries;
     std::vector<odn::SoundEntry> sounds;
     Progress progress("packing", files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         uint32_t pcm = 0;
-        Bytes e = PackEntry(k, files[i], pcm);
+        Bytes e = PackEntry(k, files[i], pcm, options);
         if (k == Kind::Voices) sounds.push_back({std::move(e), pcm});
         else entries.push_back(std::move(e));
         progress.Step(i + 1);
@@ -458,7 +531,7 @@ int List(const fs::path& p, const std::optional<Kind>& given) {
     Archive a = Load(p, given);
     RequireIndex(a);
     const bool voices = a.kind == Kind::Voices;
-    std::printf("%s: %s, %zu entries\n", p.string().c_str(), Info(a.kind).name, a.entries.size());
+    std::printf("%s: %s, %s\n", p.string().c_str(), Info(a.kind).name, Entries(a.entries.size()).c_str());
     std::printf("%-7s %-11s %-11s%s\n", "entry", "offset", "length", voices ? " pcm-size" : "");
     for (size_t i = 0; i < a.entries.size(); ++i) {
         const auto& e = a.entries[i];
@@ -472,11 +545,15 @@ int List(const fs::path& p, const std::optional<Kind>& given) {
     return 0;
 }
 
-int Extract(const fs::path& p, const fs::path& dir, const std::optional<Kind>& given) {
+int Extract(const fs::path& p, const fs::path& dir, const std::optional<Kind>& given, bool force) {
     Archive a = Load(p, given);
     RequireIndex(a);
     if (a.trailing) Fail(p.string() + ": " + std::to_string(a.trailing) + " bytes after the last whole frame");
     std::error_code ec;
+    // Extracted files are what people edit: writing over them would lose that work.
+    if (!force && fs::is_directory(dir, ec) && !fs::is_empty(dir, ec))
+        Fail(dir.string() + ": the folder is not empty; its files would be overwritten (give --force to allow it)");
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) Fail(dir.string() + ": is a file, not a folder");
     fs::create_directories(dir, ec);
     if (ec) Fail(dir.string() + ": cannot create: " + ec.message());
     Progress progress("extracting", a.entries.size());
@@ -500,6 +577,9 @@ int Verify(const fs::path& p, const std::optional<Kind>& given) {
     for (size_t i = 0; i < a.entries.size(); ++i) {
         std::string err;
         if (!EntryToFile(a, i, {}, false, err)) Fail(p.string() + ": entry " + std::to_string(i) + ": " + err);
+        if (a.kind == Kind::Scenario)
+            WarnHalfWidth(p.string() + ": entry " + std::to_string(i),
+                          Bytes(EntryBytes(a, i), EntryBytes(a, i) + a.entries[i].length), false);
         progress.Step(i + 1);
     }
     if (a.kind == Kind::Menus) {
@@ -520,7 +600,7 @@ int Verify(const fs::path& p, const std::optional<Kind>& given) {
             Fail(p.string() + ": " + std::to_string(count) + " unknown keyword" + (count == 1 ? "" : "s"));
         }
     }
-    std::printf("%s: %s, %zu entries, no faults\n", p.string().c_str(), Info(a.kind).name, a.entries.size());
+    std::printf("%s: %s, %s, no faults\n", p.string().c_str(), Info(a.kind).name, Entries(a.entries.size()).c_str());
     return 0;
 }
 
@@ -534,8 +614,18 @@ int Usage(const std::string& why) {
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     std::optional<Kind> kind;
+    bool force = false;
+    PackOptions packOptions;
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
+        if (s == "--force") {
+            force = true;
+            continue;
+        }
+        if (s == "--fullwidth") {
+            packOptions.fullwidth = true;
+            continue;
+        }
         if (s == "--help" || s == "-h") {
             std::printf(kHelp, KindList().c_str());
             return 0;
@@ -561,14 +651,17 @@ int main(int argc, char** argv) {
     }
     if (args.empty()) return Usage("no command given");
     const std::string& cmd = args[0];
+    if (force && cmd != "extract") return Usage("--force goes with extract only");
+    if (packOptions.fullwidth && cmd != "pack") return Usage("--fullwidth goes with pack only");
     try {
         if (cmd == "list" && args.size() == 2) return List(args[1], kind);
-        if (cmd == "extract" && args.size() == 3) return Extract(args[1], args[2], kind);
+        if (cmd == "extract" && args.size() == 3) return Extract(args[1], args[2], kind, force);
         if (cmd == "verify" && args.size() == 2) return Verify(args[1], kind);
         if (cmd == "pack" && args.size() == 4) {
             auto k = KindFromName(args[1]);
             if (!k) return Usage("unknown kind '" + args[1] + "'");
-            return Pack(*k, args[2], args[3]);
+            if (packOptions.fullwidth && *k != Kind::Scenario) return Usage("--fullwidth goes with scenario packing only");
+            return Pack(*k, args[2], args[3], packOptions);
         }
         if (cmd == "list" || cmd == "extract" || cmd == "verify" || cmd == "pack")
             return Usage("wrong number of arguments for " + cmd);

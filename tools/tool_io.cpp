@@ -1,6 +1,8 @@
 #include "tools/tool_io.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
@@ -44,26 +46,58 @@ bool ReadFile(const fs::path& p, Bytes& out, std::string& error) {
 bool WriteFileAtomic(const fs::path& p, const Bytes& data, std::string& error) {
     std::error_code ec;
     if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-    fs::path tmp = p;
-    tmp += ".tmp" + std::to_string(getpid());
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
+    // A fresh name of our own beside the target (never a file someone else placed or linked
+    // there), so the rename stays within one file system.
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::string tmpl = (dir / ("." + p.filename().string() + ".odntool-XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
         error = p.string() + ": cannot write: " + std::strerror(errno);
         return false;
     }
-    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
+    const fs::path tmp(name.data());
+    auto fail = [&](const char* what) {
+        error = p.string() + ": " + what + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    };
+    // The archive being replaced keeps its permissions; a new one gets the usual ones.
+    struct stat st{};
+    if (::stat(p.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            return fail("cannot write");
+        }
+        done += size_t(w);
+    }
+    // Only a complete file on disk may take the archive's name.
+    if (::fsync(fd) != 0) return fail("cannot write");
+    if (::close(fd) != 0) {
         error = p.string() + ": cannot write: " + std::strerror(errno);
-        fs::remove(tmp, ec);
+        ::unlink(tmp.c_str());
         return false;
     }
-    fs::rename(tmp, p, ec);
-    if (ec) {
-        error = p.string() + ": cannot replace: " + ec.message();
-        fs::remove(tmp, ec);
+    if (::rename(tmp.c_str(), p.c_str()) != 0) {
+        error = p.string() + ": cannot replace: " + std::strerror(errno);
+        ::unlink(tmp.c_str());
         return false;
+    }
+    if (const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+        ::fsync(d);
+        ::close(d);
     }
     return true;
 }
@@ -121,6 +155,12 @@ bool ParseWav(const Bytes& file, Bytes& pcm, std::string& error) {
             }
             if (len > avail) {
                 error = "WAV data is cut short";
+                return false;
+            }
+            // The archive keeps no length of its own for a sound: an odd byte would be read as
+            // half a sample, and the entry could not be extracted again.
+            if (len & 1) {
+                error = "WAV data is " + std::to_string(len) + " bytes, an odd length for 16-bit samples";
                 return false;
             }
             pcm.assign(file.begin() + long(body), file.begin() + long(body + len));
@@ -192,6 +232,43 @@ bool DecodedPcmBytes(const Bytes& ogg, uint64_t& bytes, std::string& error) {
 
 namespace {
 
+std::string HexBytes(const Bytes& in, size_t at, size_t n) {
+    std::string s;
+    for (size_t i = at; i < in.size() && i < at + n; ++i) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%s0x%02x", s.empty() ? "" : " ", in[i]);
+        s += b;
+    }
+    return s;
+}
+
+// Length and code point of the UTF-8 sequence at `at`; 0 when it is not one.
+size_t Utf8Sequence(const Bytes& in, size_t at, uint32_t& cp) {
+    const uint8_t b = in[at];
+    const size_t n = b < 0x80 ? 1 : (b & 0xe0) == 0xc0 ? 2 : (b & 0xf0) == 0xe0 ? 3 : (b & 0xf8) == 0xf0 ? 4 : 0;
+    if (n == 0 || at + n > in.size()) return 0;
+    cp = n == 1 ? b : b & (0x7f >> n);
+    for (size_t i = 1; i < n; ++i) {
+        if ((in[at + i] & 0xc0) != 0x80) return 0;
+        cp = (cp << 6) | (in[at + i] & 0x3f);
+    }
+    return n;
+}
+
+// Says which character stopped the conversion, so a translator can find it.
+std::string DescribeStop(const char* from, const char* to, const Bytes& in, size_t at) {
+    if (std::strcmp(from, "UTF-8") == 0) {
+        uint32_t cp = 0;
+        const size_t n = Utf8Sequence(in, at, cp);
+        if (n == 0) return "bytes " + HexBytes(in, at, 2) + " are not UTF-8 text";
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+        return "\"" + std::string(in.begin() + long(at), in.begin() + long(at + n)) + "\" (" + code + ") has no " + to +
+               " form";
+    }
+    return "bytes " + HexBytes(in, at, 2) + " are not " + from + " text";
+}
+
 bool Convert(const char* to, const char* from, const Bytes& in, Bytes& out, std::string& error) {
     iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1)) {
@@ -216,8 +293,7 @@ bool Convert(const char* to, const char* from, const Bytes& in, Bytes& out, std:
         const size_t at = in.size() - srcLeft;
         size_t line = 1;
         for (size_t i = 0; i < at; ++i) line += in[i] == '\n';
-        error = std::string("line ") + std::to_string(line) + ": text that " + from + " to " + to +
-                " cannot convert (byte offset " + std::to_string(at) + ")";
+        error = "line " + std::to_string(line) + ": " + DescribeStop(from, to, in, at);
         ok = false;
         break;
     }

@@ -427,6 +427,16 @@ Canvas Title() {
     return cv;
 }
 
+// A quiet night sea, with nothing in it that belongs to one scene.
+Canvas Interlude() {
+    Canvas cv(kW, kH);
+    const float horizon = 300;
+    Sky(cv, {{0, Rgb(8, 10, 28)}, {0.8f, Rgb(24, 30, 64)}, {1, Rgb(44, 50, 90)}}, horizon);
+    Stars(cv, 260, 11, 80);
+    Sea(cv, horizon, kH, Rgb(30, 36, 70), Rgb(8, 12, 30), Rgb(120, 130, 180), 0.4f, 23);
+    return cv;
+}
+
 Canvas Sepia(Canvas src) {
     Canvas cv(kW, kH);
     cv.Paint([&](float x, float y, Col& c, float& a) {
@@ -482,6 +492,7 @@ Canvas DrawBackground(int id) {
         case BgShoreDay: return ShoreDay();
         case BgShoreNight: return ShoreNight();
         case BgSummerSky: return SummerSky();
+        case BgInterlude: return Interlude();
         case BgTitle: return Title();
         case BgMemory: return Sepia(ShoreDay());
         case BgLighthouse: return LighthouseDusk();

@@ -75,6 +75,7 @@ bool CopyBlocks(const fs::path& from, const fs::path& to, bool scenario, std::ve
         if (scenario && it != blocks.end()) CheckBlock(b, text, errors, voices);
         if (!WriteFile(to / Num(b, "txt"), text)) errors.push_back("cannot write block " + std::to_string(b));
     }
+    if (scenario) CheckSceneChanges(blocks, errors);
     return true;
 }
 

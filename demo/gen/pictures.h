@@ -18,13 +18,16 @@ enum Background {
     BgShoreDay = 5,
     BgShoreNight = 6,
     BgSummerSky = 7,
-    BgTitle = 8,      // the runtime also uses image 8 as its title background
+    // The runtime shows image 8 by itself under the next-scene button's cover and on the way
+    // back to the title, between any two scenes: it must belong to none of them.
+    BgInterlude = 8,
     BgMemory = 9,
     BgLighthouse = 10,
     BgExtras = 11,    // menu screens (demo/gen/menus.cpp)
     BgGallery = 12,
     BgReplay = 13,
     BgLoadMenu = 14,
+    BgTitle = 15,
     BgCount
 };
 

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cstdio>
+#include <set>
 
 namespace gen {
 
@@ -152,6 +153,64 @@ void CheckBlock(int block, const std::string& text, std::vector<std::string>& er
         }
     }
     if (pendingArchive >= 0) errors.push_back("block " + std::to_string(block) + ": voice without a message at the end");
+}
+
+namespace {
+
+bool ShowsText(const std::string& n) {
+    return n == "SetMessage" || n == "AddMessage" || n == "SetSelect" || n == "SetSelect+" || n == "SetSelect++";
+}
+
+// Commands after which the script goes on in one of the sections that follow.
+bool Branches(const std::string& n) {
+    return n == "SetSelect" || n == "SetSelect+" || n == "SetSelect++" || n == "GetFlag" || n == "GetOmake" ||
+           n == "GetCount" || n == "CheckCount" || n == "ComCount";
+}
+
+bool ChangesScene(const std::string& n) {
+    return n == "SetBackGround" || n == "ChangeBackGround" || n == "ScrollBackGround" || n == "EraseBackGround" ||
+           n == "FadeOUT";
+}
+
+}  // namespace
+
+void CheckSceneChanges(const std::map<int, std::string>& blocks, std::vector<std::string>& errors) {
+    std::map<int, std::vector<Command>> parsed;
+    for (const auto& [b, text] : blocks) parsed[b] = ParseCommands(text);
+    // Whether a page may still be shown on entering each block; blocks nobody jumps to start
+    // from the title or a menu, with no text.
+    std::map<int, bool> entry;
+    std::set<std::string> told;
+    auto walk = [&](int block, bool report) {
+        bool shown = entry[block], atBranch = shown;
+        bool changed = false;
+        for (const Command& c : parsed[block]) {
+            if (ShowsText(c.name)) shown = true;
+            if (c.name == "EraseMessage") shown = false;
+            if (Branches(c.name)) atBranch = shown;
+            if (ChangesScene(c.name) && shown && report) {
+                std::string e = Where(block, c) + ": the text of the last page is still shown; erase it first "
+                                                  "(EraseMessage)";
+                if (told.insert(e).second) errors.push_back(e);
+                shown = false;  // one line per page left shown, not one per later change
+            }
+            if (c.name == "LoadScript" && !c.ints.empty()) {
+                const int to = int(c.ints[0]);
+                if (parsed.count(to) && shown && !entry[to]) {
+                    entry[to] = true;
+                    changed = true;
+                }
+                // What follows a jump is the next section of the last branch.
+                shown = atBranch;
+            }
+        }
+        return changed;
+    };
+    for (bool again = true; again;) {
+        again = false;
+        for (const auto& [b, cmds] : parsed) again = walk(b, false) || again;
+    }
+    for (const auto& [b, cmds] : parsed) walk(b, true);
 }
 
 }  // namespace gen

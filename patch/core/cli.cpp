@@ -51,7 +51,8 @@ std::string HelpText() {
            "package and download editions into the index layout that carries each voice's decoded\n"
            "size. Installations are found through the installer files Mirelune.ini and\n"
            "Mirelune(DL版).ini in the Windows system directory of the Wine prefix ($WINEPREFIX,\n"
-           "default ~/.wine, then drive_c/windows/system32).\n"
+           "default ~/.wine): drive_c/windows/system32, then drive_c/windows/syswow64, where a\n"
+           "32-bit installer's files go in a 64-bit prefix.\n"
            "\n"
            "  --cli             no window: print the dialog's texts on the terminal\n"
            "  --yes, -y         with --cli: patch what was found (without it nothing is written)\n"
@@ -69,39 +70,25 @@ std::string VersionText() { return "sndpatch 0.1.0\n"; }
 int RunTerminal(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
     WineLocation wine = LocateWine(cmd.systemDir);
     Detection d = DetectEditions(wine);
-    out << ToTerminalLines(StartupText(d));
+    // The dialog's texts go to stdout; each fault is told once, on stderr.
+    out << ToTerminalLines(StartupText(d, false));
     out.flush();
+    const std::vector<std::string> faults = DetectionFaults(d);
+    for (const std::string& f : faults) err << "sndpatch: " << f << "\n";
 
-    std::string problem = !d.package.problem.empty() ? d.package.problem : d.download.problem;
-    if (!CanStart(d)) {
-        if (!problem.empty()) {
-            err << "sndpatch: " << problem << "\n";
-            return ExitFailed;
-        }
-        if (d.EditionState == 0) {
-            err << "sndpatch: no installer file in " << wine.systemDir.string() << "\n";
-            return ExitFailed;
-        }
-        return ExitOk;
-    }
+    if (!CanStart(d)) return faults.empty() ? ExitOk : ExitFailed;
     if (!cmd.yes) {
         err << "sndpatch: patch needed; run again with --yes to patch\n";
         return ExitNeedsYes;
     }
-    StartOutcome o = RunStart(d, [&](const std::string&, const std::string& added) {
+    StartOutcome o = RunStart(d, [&](const std::string&, const std::string& added, bool fault) {
+        if (fault) return;
         out << ToTerminalLines(added);
         out.flush();
     });
     out << "\n";
-    if (!o.allOk) {
-        err << "sndpatch: " << o.firstFailure << "\n";
-        return ExitFailed;
-    }
-    if (!problem.empty()) {
-        err << "sndpatch: " << problem << "\n";
-        return ExitFailed;
-    }
-    return ExitOk;
+    if (!o.allOk) err << "sndpatch: " << o.firstFailure << "\n";
+    return o.allOk && faults.empty() ? ExitOk : ExitFailed;
 }
 
 }  // namespace sndpatch

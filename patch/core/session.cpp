@@ -57,6 +57,8 @@ static EditionInfo DetectOne(const WineLocation& wine, Edition e, uint8_t& state
 
 Detection DetectEditions(const WineLocation& wine) {
     Detection d;
+    for (const fs::path& dir : {wine.systemDir, wine.wow64SystemDir})
+        if (!dir.empty()) d.searched.push_back(dir);
     d.package = DetectOne(wine, Edition::Package, d.EditionState);
     d.download = DetectOne(wine, Edition::Download, d.EditionState);
     return d;
@@ -64,12 +66,35 @@ Detection DetectEditions(const WineLocation& wine) {
 
 bool CanStart(const Detection& d) { return (d.EditionState & (PackageToPatch | DownloadToPatch)) != 0; }
 
-std::string StartupText(const Detection& d) {
-    std::string problems;
-    if (!d.package.problem.empty()) problems += EditionProblemText(true, d.package.problem);
-    if (!d.download.problem.empty()) problems += EditionProblemText(false, d.download.problem);
+static std::string NotFoundText(const Detection& d) {
+    std::string where;
+    for (size_t i = 0; i < d.searched.size(); ++i) where += (i ? " or " : "") + d.searched[i].string();
+    return std::string("no ") + InstallerFileName(Edition::Package) + " or " + InstallerFileName(Edition::Download) +
+           " in " + (where.empty() ? std::string("the system directory") : where);
+}
 
-    if (d.EditionState == 0 && problems.empty()) return std::string(NotInstalledText);
+std::vector<std::string> DetectionFaults(const Detection& d) {
+    std::vector<std::string> faults;
+    if (!d.package.problem.empty()) faults.push_back(d.package.problem);
+    if (!d.download.problem.empty()) faults.push_back(d.download.problem);
+    if (d.EditionState == 0 && faults.empty() && !d.package.installed && !d.download.installed)
+        faults.push_back(NotFoundText(d));
+    return faults;
+}
+
+std::string StartupText(const Detection& d, bool withFaults) {
+    std::string problems;
+    if (withFaults) {
+        if (!d.package.problem.empty()) problems += EditionProblemText(true, d.package.problem);
+        if (!d.download.problem.empty()) problems += EditionProblemText(false, d.download.problem);
+    }
+    const bool anyProblem = !d.package.problem.empty() || !d.download.problem.empty();
+    if (d.EditionState == 0 && !anyProblem) {
+        std::string text(NotInstalledText);
+        // Whoever sees this needs to know where to put the installer files.
+        if (withFaults) text += NotFoundText(d) + "\r\n";
+        return text;
+    }
     std::string text;
     if (CanStart(d)) {
         text = IntroText;
@@ -81,18 +106,16 @@ std::string StartupText(const Detection& d) {
 }
 
 StartOutcome RunStart(const Detection& d,
-                      const std::function<void(const std::string&, const std::string&)>& show,
+                      const std::function<void(const std::string&, const std::string&, bool)>& show,
                       const PatchOptions& options) {
     StartOutcome out;
     out.log = LogHeader;
     std::string pending(LogHeader);
-    auto append = [&](std::string_view s, bool display) {
+    auto append = [&](std::string_view s, bool fault) {
         out.log += s;
         pending += s;
-        if (display) {
-            if (show) show(out.log, pending);
-            pending.clear();
-        }
+        if (show) show(out.log, pending, fault);
+        pending.clear();
     };
     struct Step {
         uint8_t bit;
@@ -103,17 +126,17 @@ StartOutcome RunStart(const Detection& d,
                           {DownloadToPatch, false, DownloadStartText, DownloadEndText}};
     for (const Step& s : steps) {
         if (!(d.EditionState & s.bit)) continue;
-        append(s.start, true);
+        append(s.start, false);
         PatchResult r = PatchArchives((s.package ? d.package : d.download).dir, options);
         if (r.ok) {
-            append(s.end, true);
+            append(s.end, false);
         } else {
             append(PatchFailedText(s.package, r.changed, r.reason), true);
             if (out.allOk) out.firstFailure = r.reason;
             out.allOk = false;
         }
     }
-    append(AllDoneText, true);
+    append(AllDoneText, false);
     return out;
 }
 

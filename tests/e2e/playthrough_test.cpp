@@ -278,7 +278,7 @@ TEST_F(DemoPlaythrough, KeyFramesRepeatAndTheTitleIsExact) {
                 // Level 255 over black: every byte becomes floor(b * 255 / 256).
                 int sw = 0, sh = 0, sch = 0;
                 std::vector<uint8_t> src;
-                ASSERT_TRUE(odn::ReadPng(std::string(ADV_BINARY_DIR) + "/demo/src/data00/0008.png", sw, sh, sch, src));
+                ASSERT_TRUE(odn::ReadPng(std::string(ADV_BINARY_DIR) + "/demo/src/data00/0015.png", sw, sh, sch, src));
                 ASSERT_EQ(sch, ch);
                 ASSERT_EQ(src.size(), px.size());
                 size_t wrong = 0;

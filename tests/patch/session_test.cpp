@@ -14,7 +14,7 @@ using patchtest::Bytes;
 
 namespace {
 
-enum class Kind { None, Old, Patched, ShortRecord, MissingDir, DamagedArchive };
+enum class Kind { None, Old, Patched, ShortRecord, MissingDir, DamagedArchive, NotAnArchive };
 
 std::string S(std::string_view v) { return std::string(v); }
 
@@ -38,6 +38,14 @@ public:
             case Kind::MissingDir:
                 wine.WriteInstaller(package, patchtest::InstallerRecord("C:\\Nowhere\\Mirelune"));
                 return;
+            case Kind::NotAnArchive: {
+                // Exactly the shipped unpatched size, but no index of either layout.
+                auto archives = Content();
+                archives[0].assign(25498718, 0);
+                for (size_t i = 0; i < archives[0].size(); i += 4096) archives[0][i] = uint8_t(i >> 12);
+                dir = wine.Install(package, rel, archives);
+                return;
+            }
             case Kind::DamagedArchive: {
                 auto archives = Content();
                 archives[1].resize(archives[1].size() - 1);
@@ -70,7 +78,8 @@ TEST(Session, StartUpTextButtonsAndLog) {
         std::string log;  // empty when start is disabled
     };
     const Case cases[] = {
-        {"nothing installed", Kind::None, Kind::None, S(NotInstalledText), false, false, ""},
+        {"nothing installed", Kind::None, Kind::None, S(NotInstalledText) + "no Mirelune.ini or Mirelune(DL版).ini in ", true,
+         false, ""},
         {"only download, unpatched", Kind::None, Kind::Old, S(IntroText), false, true,
          S(LogHeader) + S(DownloadStartText) + S(DownloadEndText) + S(AllDoneText)},
         {"only package, unpatched", Kind::Old, Kind::None, S(IntroText), false, true,
@@ -85,6 +94,7 @@ TEST(Session, StartUpTextButtonsAndLog) {
         {"only download, patched", Kind::None, Kind::Patched, S(DownloadDoneText), false, false, ""},
         {"short installer file", Kind::ShortRecord, Kind::None, "パッケージ版" + problem, true, false, ""},
         {"installation directory missing", Kind::None, Kind::MissingDir, "ダウンロード版" + problem, true, false, ""},
+        {"right size, not an archive", Kind::NotAnArchive, Kind::None, "パッケージ版" + problem, true, false, ""},
         {"damaged archive beside a patched edition", Kind::DamagedArchive, Kind::Patched,
          S(DownloadDoneText) + "パッケージ版" + problem, true, false, ""},
         {"damaged archive beside an unpatched edition", Kind::Old, Kind::DamagedArchive,
@@ -110,7 +120,8 @@ TEST(Session, StartUpTextButtonsAndLog) {
         auto packageBefore = inst.Files(inst.packageDir);
         auto downloadBefore = inst.Files(inst.downloadDir);
         std::vector<std::string> shown;
-        StartOutcome o = RunStart(d, [&](const std::string& log, const std::string&) { shown.push_back(log); });
+        StartOutcome o =
+            RunStart(d, [&](const std::string& log, const std::string&, bool) { shown.push_back(log); });
         EXPECT_EQ(o.log, c.log);
         EXPECT_TRUE(o.allOk);
         ASSERT_FALSE(shown.empty());
@@ -148,7 +159,7 @@ TEST(Session, LogIsShownAtEachStep) {
     inst.Add(false, Kind::Old);
     std::vector<std::string> pieces;
     RunStart(DetectEditions(inst.Location()),
-             [&](const std::string&, const std::string& added) { pieces.push_back(added); });
+             [&](const std::string&, const std::string& added, bool) { pieces.push_back(added); });
     const std::vector<std::string> expected = {S(LogHeader) + S(PackageStartText), S(PackageEndText),
                                                S(DownloadStartText), S(DownloadEndText), S(AllDoneText)};
     EXPECT_EQ(pieces, expected);
@@ -234,6 +245,7 @@ TEST(Terminal, FailuresGiveOneLineAndNonZeroStatus) {
         {"short installer file", Kind::ShortRecord, Kind::None},
         {"damaged archive", Kind::None, Kind::DamagedArchive},
         {"damaged beside a patchable edition", Kind::DamagedArchive, Kind::Old},
+        {"right size, not an archive", Kind::NotAnArchive, Kind::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +256,13 @@ TEST(Terminal, FailuresGiveOneLineAndNonZeroStatus) {
         EXPECT_EQ(r.status, ExitFailed);
         EXPECT_EQ(Lines(r.err), 1) << r.err;
         EXPECT_EQ(r.err.rfind("sndpatch: ", 0), 0u) << r.err;
+        // Told once: the reason is not in the dialog's texts on stdout as well.
+        const std::string reason = r.err.substr(10, r.err.size() - 11);
+        EXPECT_EQ(r.out.find(reason), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("修整できません"), std::string::npos) << r.out;
+        if (c.package == Kind::NotAnArchive) {
+            EXPECT_NE(r.err.find("00.odn"), std::string::npos) << r.err;
+        }
     }
 }
 
@@ -284,4 +303,20 @@ TEST(Terminal, CommandLine) {
     EXPECT_TRUE(cmd.cli);
     EXPECT_FALSE(cmd.yes);
     EXPECT_EQ(cmd.systemDir, fs::path("/some/dir"));
+}
+
+// Where nothing was found the reader learns where it was looked for, and the help says the same.
+TEST(Terminal, NotInstalledNamesWhereItLooked) {
+    Installation inst;
+    TerminalRun r = Terminal(inst, {"--cli"});
+    EXPECT_EQ(r.status, ExitFailed);
+    EXPECT_EQ(r.out, ToTerminalLines(NotInstalledText));
+    EXPECT_NE(r.err.find(inst.wine.SystemDir().string()), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+
+    Detection d = DetectEditions({inst.wine.Root(), inst.wine.SystemDir(), inst.wine.DriveC() / "windows" / "syswow64"});
+    const std::string shown = StartupText(d);
+    EXPECT_NE(shown.find("system32"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("syswow64"), std::string::npos) << shown;
+    EXPECT_NE(HelpText().find("syswow64"), std::string::npos);
 }

@@ -231,12 +231,12 @@ TEST_F(InterpreterTest, SeekScriptEntryFindsEveryBlockAndRefusesOthers) {
     Step();
     EXPECT_EQ(S().Flags[3], 1);
 
+    S().FaultSink = [](const std::string&) {};
     for (int block : {3, 4, -1, 1000000}) {
         SCOPED_TRACE(block);
         S().ScriptRun = 1;
-        const size_t before = S().ScriptPosition;
         EXPECT_FALSE(SeekScriptEntry(*g, block));
-        EXPECT_EQ(S().ScriptPosition, before);
+        EXPECT_EQ(S().ScriptPosition, S().ScenarioBuffer.size());
         EXPECT_EQ(S().ScriptRun, 0);
     }
 }

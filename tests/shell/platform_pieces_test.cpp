@@ -43,25 +43,34 @@ TEST(ShellTargetTest, OnlyAddressesAndFilesOfTheGameAreOpened) {
 
 TEST(InstanceLockTest, OneHolderAtATimeAndProbesNeverBlockEachOther) {
     UsePrivateLockDir();
+    using R = InstanceLock::Result;
     InstanceLock a, b;
     EXPECT_FALSE(InstanceLock::HeldByOther("Lockee"));
-    EXPECT_FALSE(InstanceLock::HeldByOther("Lockee")) << "a probe leaves nothing behind";
-    ASSERT_TRUE(a.Acquire("Lockee"));
+    EXPECT_FALSE(std::filesystem::exists(InstanceLock::PathFor("Lockee"))) << "a probe leaves nothing behind";
+    ASSERT_EQ(a.Acquire("Lockee"), R::Taken);
     EXPECT_TRUE(InstanceLock::HeldByOther("Lockee"));
-    EXPECT_FALSE(b.Acquire("Lockee"));
+    EXPECT_EQ(b.Acquire("Lockee"), R::HeldByOther);
     a.Release();
-    EXPECT_TRUE(b.Acquire("Lockee"));
+    EXPECT_EQ(b.Acquire("Lockee"), R::Taken);
 }
 
 TEST(InstanceLockTest, ClassNamesNeverLeaveTheLockDirectory) {
     UsePrivateLockDir();
     const std::string dir = std::getenv("XDG_RUNTIME_DIR");
-    for (const std::string name : {"../../etc/x", "a/b", "\x83\x65\x83\x58", "with space"}) {
+    std::string longName(300, 'x');
+    for (int i = 0; i < 60; ++i) longName += "\x83\x65";
+    for (const std::string& name : {std::string("../../etc/x"), std::string("a/b"), std::string("\x83\x65\x83\x58"),
+                                    std::string("with space"), std::string(), longName}) {
         const std::string path = InstanceLock::PathFor(name);
         EXPECT_EQ(path.rfind(dir + "/advplayer-", 0), 0u) << path;
         EXPECT_EQ(path.find('/', dir.size() + 1), std::string::npos) << path;
+        EXPECT_LT(path.size() - dir.size(), 80u) << path;
     }
-    EXPECT_NE(InstanceLock::PathFor("a/b"), InstanceLock::PathFor("a_b"));
+    // Names that differ only where the readable prefix drops or cuts them still get their own lock.
+    EXPECT_NE(InstanceLock::PathFor("a/b"), InstanceLock::PathFor("ab"));
+    EXPECT_NE(InstanceLock::PathFor("\x83\x65"), InstanceLock::PathFor("\x83\x58"));
+    EXPECT_NE(InstanceLock::PathFor(longName), InstanceLock::PathFor(longName + "y"));
+    EXPECT_EQ(InstanceLock::PathFor("Game").rfind(dir + "/advplayer-Game-", 0), 0u);
 }
 
 TEST(InstanceLockTest, SharedTmpFallbackKeepsUsersApart) {
@@ -70,7 +79,7 @@ TEST(InstanceLockTest, SharedTmpFallbackKeepsUsersApart) {
     ::unsetenv("XDG_RUNTIME_DIR");
     const std::string path = InstanceLock::PathFor("Game");
     if (!keep.empty()) ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
-    EXPECT_EQ(path, "/tmp/advplayer-" + std::to_string(::getuid()) + "-Game.lock");
+    EXPECT_EQ(path.rfind("/tmp/advplayer-" + std::to_string(::getuid()) + "-Game-", 0), 0u) << path;
 }
 
 TEST(TitleTextTest, Cp932BecomesUtf8AndBadBytesAreMarked) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "archive/format/png_io.h"
@@ -46,10 +48,58 @@ TEST_F(StartupTest, MissingScenarioExitsOneBeforeAnyWindow) {
     EXPECT_FALSE(hp.boxes.shown[0].owned);
 }
 
+// A scenario that cannot play is refused at start-up with the reason on stderr, not played as
+// a black screen.
+TEST_F(StartupTest, DamagedScenarioIsRefusedWithItsReason) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"random bytes",
+         [](std::vector<uint8_t>& b) {
+             uint32_t x = 12345;
+             for (uint8_t& c : b) c = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+         },
+         "damaged scenario: index entry 0"},
+        {"cut inside the index", [](std::vector<uint8_t>& b) { b.resize(20); }, "damaged scenario: index entry"},
+        {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, "damaged scenario"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TinyGame game({kInit + "%SetMode(11);"});
+        const auto file = game.dir / "data02.odn";
+        std::vector<uint8_t> bytes(std::filesystem::file_size(file));
+        std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        c.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        HeadlessPlatform hp(game.dir);
+        HeadlessOptions o;
+        o.frames = 5;
+        ::testing::internal::CaptureStderr();
+        const int rc = RunHeadless(hp, o, nullptr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc, kExitScenarioMissing);
+        EXPECT_FALSE(hp.window.created);
+        EXPECT_NE(err.find("data02.odn: " + std::string(c.said)), std::string::npos) << err;
+    }
+    // A scenario that reads but does not begin by naming the window is told about too.
+    TinyGame game({"%SetMode(11);"});
+    HeadlessPlatform hp(game.dir);
+    HeadlessOptions o;
+    o.frames = 2;
+    ::testing::internal::CaptureStderr();
+    RunHeadless(hp, o, nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("does not begin with SetInitialize"), std::string::npos) << err;
+}
+
 TEST_F(StartupTest, SecondCopyIsRefusedBeforeAnyWindow) {
     TinyGame game({kInit + "%SetMode(11);"});
     InstanceLock running;
-    ASSERT_TRUE(running.Acquire("TinyGame"));
+    ASSERT_EQ(running.Acquire("TinyGame"), InstanceLock::Result::Taken);
 
     HeadlessPlatform hp(game.dir);
     HeadlessOptions o;
@@ -63,10 +113,48 @@ TEST_F(StartupTest, SecondCopyIsRefusedBeforeAnyWindow) {
 
     // Another game's name is no second copy of this one.
     running.Release();
-    ASSERT_TRUE(running.Acquire("OtherGame"));
+    ASSERT_EQ(running.Acquire("OtherGame"), InstanceLock::Result::Taken);
     HeadlessPlatform hp2(game.dir);
     EXPECT_EQ(RunHeadless(hp2, o, nullptr), 0);
     EXPECT_TRUE(hp2.window.created);
+}
+
+// A lock that cannot be made says nothing about another copy: the game starts and says why.
+TEST_F(StartupTest, LockTroubleIsNoSecondCopy) {
+    // 45 katakana: escaped byte by byte this name made a file name past the 255-byte limit.
+    std::string longName;
+    for (int i = 0; i < 45; ++i) longName += "\x83\x65";
+    const std::string blocked = "Blocked";
+    // A folder where the lock file should be: it cannot be opened for writing, even by root.
+    std::filesystem::create_directories(InstanceLock::PathFor(blocked));
+
+    for (const std::string& name : {longName, blocked}) {
+        TinyGame game({"%SetInitialize(\"" + name + "\",\"a\",\"b\",\"c\");%SetMode(11);"});
+        HeadlessPlatform hp(game.dir);
+        auto g = std::make_unique<Game>(hp.platform);
+        InstanceLock lock;
+        StartOptions o;  // the windowed program's path: it takes the lock
+        int code = -5;
+        ::testing::internal::CaptureStderr();
+        const bool started = StartUp(*g, o, lock, code);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(started) << name.size();
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(hp.boxes.shown.empty()) << hp.boxes.shown[0].text;
+        if (name == blocked) EXPECT_NE(err.find(InstanceLock::PathFor(blocked)), std::string::npos) << err;
+        else EXPECT_TRUE(err.empty()) << err;
+        if (started) FinishRun(*g);
+    }
+}
+
+TEST_F(StartupTest, HeadlessRunsLeaveNoLockFile) {
+    TinyGame game({"%SetInitialize(\"NoTrace\",\"a\",\"b\",\"c\");%SetMode(11);"});
+    HeadlessOptions o;
+    o.frames = 3;
+    int rc = -5;
+    RunGame(game, o, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(std::filesystem::exists(InstanceLock::PathFor("NoTrace")));
 }
 
 TEST_F(StartupTest, WindowTakesTheScenarioTitleAndStartsInScriptMode) {

@@ -137,6 +137,35 @@ Bytes Wav(int rate, int channels, const std::vector<int16_t>& samples) {
     return w;
 }
 
+// A PNG of a few hundred bytes whose header claims 16384x16384 pixels.
+Bytes HugePngHeader() {
+    auto crc = [](const uint8_t* p, size_t n) {
+        uint32_t c = 0xffffffffu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    auto be = [](Bytes& b, uint32_t v) { for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s)); };
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char* type, const Bytes& body) {
+        be(png, uint32_t(body.size()));
+        Bytes typed(type, type + 4);
+        typed.insert(typed.end(), body.begin(), body.end());
+        png.insert(png.end(), typed.begin(), typed.end());
+        be(png, crc(typed.data(), typed.size()));
+    };
+    Bytes ihdr;
+    be(ihdr, 16384);
+    be(ihdr, 16384);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    chunk("IHDR", ihdr);
+    chunk("IDAT", Bytes(160, 0));
+    chunk("IEND", {});
+    return png;
+}
+
 // A short tone as Ogg Vorbis.
 Bytes Ogg(int frames, int channels, float pitch) {
     std::vector<float> pcm(size_t(frames) * size_t(channels));
@@ -313,7 +342,7 @@ TEST_F(Odntool, NumberedFilesKeepTheirEntryNumbers) {
     const fs::path out = dir_ / "data02.odn";
     RunResult r = Run({"pack", "scenario", sc.string(), out.string()});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("8 entries without a file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("8 entries without a file are packed empty"), std::string::npos) << r.err;
     Bytes a = ReadBytes(out);
     odn::DescrambleBytes(a.data(), a.size());
     odn::IndexListing l = odn::ReadIndex(odn::MemorySource(a), odn::IndexKind::Relative);
@@ -430,13 +459,33 @@ TEST_F(Odntool, RefusesSourcesTheGameCannotUse) {
         {"animation frame past the table", "menus",
          [](const fs::path& d) { WriteText(d / "a.txt", "%SetFile(3,100,0);\r\n%SetFrame(0,0,0,0,8,8,100,32);$"); },
          "line 2: \"SetFrame\" names frame 32"},
+        {"invalid UTF-8", "scenario", [](const fs::path& d) { WriteText(d / "a.txt", "ok\nbad \xff\xfe here"); },
+         "line 2: bytes 0xff 0xfe are not UTF-8"},
+        {"no CP932 form", "menus", [](const fs::path& d) { WriteText(d / "a.txt", "emoji \xf0\x9f\x98\x80"); },
+         "line 1: \"\xf0\x9f\x98\x80\" (U+1F600) has no CP932 form"},
+        // The game plays 16-bit samples and keeps no length of its own: the odd byte could not
+        // be extracted again.
+        {"odd WAV data", "music",
+         [](const fs::path& d) {
+             Bytes w = Wav(44100, 1, std::vector<int16_t>(500, 3));
+             w.push_back(9);
+             odn::WriteLe32(&w[40], 1001);
+             odn::WriteLe32(&w[4], uint32_t(w.size() - 8));
+             WriteBytes(d / "odd.wav", w);
+         },
+         "odd.wav: WAV data is 1001 bytes, an odd length"},
+        {"huge picture header", "backgrounds", [](const fs::path& d) { WriteBytes(d / "big.png", HugePngHeader()); },
+         "big.png: is 16384x16384"},
+        {"empty folder", "backgrounds", [](const fs::path&) {}, "no .png files to pack"},
+        {"empty list", "menus", [](const fs::path& d) { WriteText(d / "order.lst", "# nothing yet\n"); }, "names no files"},
     };
     for (const Case& c : cases) {
         const fs::path src = dir_ / "src" / c.what;
         fs::create_directories(src);
         c.make(src);
         const fs::path out = dir_ / "out" / c.what / "x.odn";
-        RunResult r = Run({"pack", c.kind, src.string(), out.string()});
+        const fs::path from = fs::exists(src / "order.lst") ? src / "order.lst" : src;
+        RunResult r = Run({"pack", c.kind, from.string(), out.string()});
         EXPECT_EQ(r.code, 1) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": one line";
@@ -523,4 +572,108 @@ TEST_F(Odntool, MenuScriptsRoundTripAndVerifyNamesUnknownKeywords) {
     EXPECT_NE(r.err.find("3 unknown keywords"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("entry 0"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("entry 1"), std::string::npos) << r.err;
+}
+
+// Extracted files are what translators edit; a second extract must not quietly undo that.
+TEST_F(Odntool, ExtractLeavesAFolderWithFilesAlone) {
+    WriteText(dir_ / "s" / "0000.txt", "%SetMode(11);");
+    const fs::path archive = dir_ / "data02.odn", out = dir_ / "out";
+    ASSERT_EQ(Run({"pack", "scenario", (dir_ / "s").string(), archive.string()}).code, 0);
+    fs::create_directories(out);
+    ASSERT_EQ(Run({"extract", archive.string(), out.string()}).code, 0) << "an empty folder is fine";
+    WriteText(out / "0000.txt", "edited");
+    RunResult r = Run({"extract", archive.string(), out.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("not empty"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(out / "0000.txt"), "edited");
+    r = Run({"extract", archive.string(), out.string(), "--force"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(out / "0000.txt"), "%SetMode(11);");
+    EXPECT_EQ(Run({"list", archive.string(), "--force"}).code, 2) << "--force belongs to extract";
+}
+
+// Message and choice texts are laid out two bytes a character.
+TEST_F(Odntool, HalfWidthMessageTextIsWarnedAboutAndCanBeWidened) {
+    const fs::path sc = dir_ / "scenario";
+    WriteText(sc / "0000.txt",
+              "%SetTitle(\"Chapter 1\");\n"                                 // not laid out as a message
+              "%SetMessage(255,255,255,\"あ/rい/wう\");\n"                 // control pairs only
+              "%SetMessage(255,255,255,\"Hello, 世界!/r次\");\n"
+              "%SetSelect(\"はい\",\"No\");\n");
+    const fs::path archive = dir_ / "data02.odn";
+    RunResult r = Run({"pack", "scenario", sc.string(), archive.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_NE(r.err.find("0000.txt:3: half-width characters in message text (\"Hello, \")"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("0000.txt:4: half-width characters in message text (\"No\")"), std::string::npos) << r.err;
+    r = Run({"verify", archive.string()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.err.find("entry 0, line 3: half-width"), std::string::npos) << r.err;
+
+    r = Run({"pack", "scenario", sc.string(), archive.string(), "--fullwidth"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    Bytes a = ReadBytes(archive);
+    odn::DescrambleBytes(a.data(), a.size());
+    const std::string text(a.begin(), a.end());
+    // "Ｈｅｌｌｏ，　世界！/r次" in CP932, the control pair kept; the title untouched.
+    EXPECT_NE(text.find("\x82\x67\x82\x85\x82\x8c\x82\x8c\x82\x8f\x81\x43\x81\x40\x90\xa2\x8a\x45\x81\x49/r\x8e\x9f"),
+              std::string::npos);
+    EXPECT_NE(text.find("\"Chapter 1\""), std::string::npos);
+    EXPECT_NE(text.find("\x82\x6d\x82\x8f"), std::string::npos) << "choices too";
+    EXPECT_EQ(Run({"pack", "menus", sc.string(), (dir_ / "data06.odn").string(), "--fullwidth"}).code, 2);
+}
+
+// An archive is only ever replaced whole, by a complete new file.
+TEST_F(Odntool, ArchivesAreReplacedWholeOrNotAtAll) {
+    const fs::path src = dir_ / "src", archive = dir_ / "game" / "data04.odn", keep = dir_ / "keep.odn";
+    WriteBytes(src / "a.wav", Wav(44100, 1, {1, 2, 3}));
+    ASSERT_EQ(Run({"pack", "effects", src.string(), archive.string()}).code, 0);
+    const Bytes before = ReadBytes(archive);
+    fs::permissions(archive, fs::perms(0640));
+    fs::create_hard_link(archive, keep);
+
+    // A source the game cannot use, or none at all, leaves the archive as it was.
+    WriteText(src / "b.wav", "not a wav");
+    EXPECT_EQ(Run({"pack", "effects", src.string(), archive.string()}).code, 1);
+    fs::create_directories(dir_ / "empty");
+    RunResult r = Run({"pack", "effects", (dir_ / "empty").string(), archive.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("left as it is"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(archive), before);
+
+    // A good pack takes the name with a new file: the other link still holds the old archive.
+    fs::remove(src / "b.wav");
+    WriteBytes(src / "c.wav", Wav(44100, 1, {4, 5}));
+    ASSERT_EQ(Run({"pack", "effects", src.string(), archive.string()}).code, 0);
+    EXPECT_EQ(ReadBytes(keep), before);
+    EXPECT_NE(ReadBytes(archive), before);
+    EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all, fs::perms(0640));
+    for (const auto& e : fs::directory_iterator(dir_ / "game"))
+        EXPECT_EQ(e.path().filename(), "data04.odn") << "left behind: " << e.path();
+}
+
+TEST_F(Odntool, MessagesSayWhatIsWrong) {
+    RunResult r = Run({"list", (dir_ / "data03.odn").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("data03.odn: no such file"), std::string::npos) << r.err;
+
+    // An old voice archive copied out of its Snd folder reads as backgrounds by its name.
+    WriteBytes(dir_ / "v" / "0.ogg", Ogg(3000, 1, 0.1f));
+    const fs::path old = dir_ / "copy" / "data00.odn";
+    ASSERT_EQ(Run({"pack", "voice-old", (dir_ / "v").string(), old.string()}).code, 0);
+    r = Run({"list", old.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("give --kind voice-old"), std::string::npos) << r.err;
+
+    r = Run({"list", old.string(), "--kind", "voice-old"});
+    EXPECT_NE(r.out.find("voice-old, 1 entry\n"), std::string::npos) << r.out;
+    r = Run({"verify", old.string(), "--kind", "voice-old"});
+    EXPECT_NE(r.out.find("1 entry, no faults"), std::string::npos) << r.out;
+    WriteText(dir_ / "n" / "0000.txt", "a");
+    WriteText(dir_ / "n" / "0002.txt", "c");
+    r = Run({"pack", "scenario", (dir_ / "n").string(), (dir_ / "data02.odn").string()});
+    EXPECT_NE(r.err.find("1 entry without a file is packed empty"), std::string::npos) << r.err;
 }
