@@ -28,11 +28,14 @@ namespace {
 
 constexpr int kPictureW = 640;
 constexpr int kPictureH = 480;
-constexpr int kPictureBytes = kPictureW * kPictureH * 3;
+constexpr int kPictureBytes = kPictureW * kPictureH * 4;
+constexpr int kSourceBytes = kPictureW * kPictureH * 3;
 // The menu bar's band above the picture in a window.
 constexpr int kBand = 20;
-// Redraws for the overlay alone (menu hover) need not come faster than this.
+// Redraws for the overlay alone (menu hover) need not come faster than this, and stop this
+// long after the last input or window event: a menu bar nobody touches does not change.
 constexpr uint32_t kOverlayRedrawMs = 16;
+constexpr uint32_t kOverlayQuietMs = 500;
 
 uint32_t PaletteColour(char c, bool icon) {
     if (icon) {
@@ -180,7 +183,16 @@ bool ImGuiSurface::Open(const std::string& title, int w, int h, unsigned extraFl
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_HIDDEN | extraFlags);
     if (!window) return false;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    // A 640x480 picture and a menu bar need no 3D stack: without a GPU that is a software GL
+    // with a thread per core and some 90 MB. SDL_RENDER_DRIVER still picks another renderer.
+    // The software renderer draws into the window's framebuffer, which SDL would otherwise
+    // present through a GL texture of its own (bringing up the same stack).
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (!asked || !*asked || SDL_strcasecmp(asked, "software") == 0) {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
         Close();
@@ -272,11 +284,13 @@ bool SdlWindow::Create(const std::string& utf8Title) {
         SDL_SetWindowIcon(surface_.window, icon);
         SDL_FreeSurface(icon);
     }
-    texture_ = SDL_CreateTexture(surface_.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, kPictureW,
+    // The window's own 32-bit format, so no renderer converts the picture on every draw.
+    texture_ = SDL_CreateTexture(surface_.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kPictureW,
                                  kPictureH);
     {
         std::lock_guard<std::mutex> lock(pictureMutex_);
         picture_.assign(kPictureBytes, 0);
+        lastSource_.clear();
         pictureDirty_ = true;
     }
     // The game never types text; keep an input method from eating its keys.
@@ -395,17 +409,24 @@ void SdlWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (picture_.size() != size_t(kPictureBytes)) picture_.assign(kPictureBytes, 0);
     const bool keep = keepW > 0 && keepH > 0;
+    // A frame like the last one is no new frame: nothing to upload or draw.
+    if (!keep && lastSource_.size() == size_t(kSourceBytes) && std::memcmp(lastSource_.data(), bgr, kSourceBytes) == 0)
+        return;
+    if (keep) lastSource_.clear();
+    else lastSource_.assign(bgr, bgr + kSourceBytes);
+    const int left = keep ? std::clamp(keepX, 0, kPictureW) : 0, right = keep ? std::clamp(keepX + keepW, 0, kPictureW) : 0;
     for (int y = 0; y < kPictureH; ++y) {
         const uint8_t* src = bgr + size_t(kPictureH - 1 - y) * kPictureW * 3;
-        uint8_t* dst = picture_.data() + size_t(y) * kPictureW * 3;
-        if (!keep || y < keepY || y >= keepY + keepH) {
-            std::memcpy(dst, src, kPictureW * 3);
-            continue;
-        }
+        uint8_t* dst = picture_.data() + size_t(y) * kPictureW * 4;
         // A video plays in the kept rectangle: only the parts of the row beside it change.
-        const int left = std::clamp(keepX, 0, kPictureW), right = std::clamp(keepX + keepW, 0, kPictureW);
-        std::memcpy(dst, src, size_t(left) * 3);
-        std::memcpy(dst + right * 3, src + right * 3, size_t(kPictureW - right) * 3);
+        const bool kept = keep && y >= keepY && y < keepY + keepH;
+        for (int x = 0; x < kPictureW; ++x) {
+            if (kept && x >= left && x < right) continue;
+            dst[x * 4 + 0] = src[x * 3 + 0];
+            dst[x * 4 + 1] = src[x * 3 + 1];
+            dst[x * 4 + 2] = src[x * 3 + 2];
+            dst[x * 4 + 3] = 0xFF;
+        }
     }
     pictureDirty_ = true;
 }
@@ -413,7 +434,7 @@ void SdlWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int
 void SdlWindow::UploadPicture() {
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (!pictureDirty_ || !texture_) return;
-    SDL_UpdateTexture(texture_, nullptr, picture_.data(), kPictureW * 3);
+    SDL_UpdateTexture(texture_, nullptr, picture_.data(), kPictureW * 4);
     pictureDirty_ = false;
 }
 
@@ -512,8 +533,10 @@ void SdlWindow::Present() {
         dirty = pictureDirty_;
     }
     const uint32_t now = SDL_GetTicks();
-    if (!dirty && !(overlay_ && now - lastDraw_ >= kOverlayRedrawMs)) return;
-    lastDraw_ = now;
+    // lastDraw_ 0: the window was exposed, resized or came back from a dialog.
+    const bool overlayBusy = overlay_ && now - lastEvent_ < kOverlayQuietMs;
+    if (!dirty && lastDraw_ != 0 && !(overlayBusy && now - lastDraw_ >= kOverlayRedrawMs)) return;
+    lastDraw_ = now ? now : 1;
     Draw(nullptr, nullptr);
 }
 
@@ -581,6 +604,7 @@ bool SdlWindow::PollEvent(WindowEvent& e) {
     if (!Created()) return false;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
+        lastEvent_ = SDL_GetTicks();
         surface_.Feed(&ev);
         if (Translate(&ev, e)) return true;
     }

@@ -122,13 +122,15 @@ private:
     int modalDepth_ = 0;
     bool inFrame_ = false;
     uint32_t lastDraw_ = 0;
+    uint32_t lastEvent_ = 0;  // SDL ticks of the last event polled
     std::function<void()> overlay_;
     std::deque<WindowEvent> posted_;
     struct DialogTexture { int key, w, h; SDL_Texture* texture; };
     std::vector<DialogTexture> dialogTextures_;
 
     std::mutex pictureMutex_;
-    std::vector<uint8_t> picture_;  // top-down BGR, as the texture wants it
+    std::vector<uint8_t> picture_;     // top-down 32-bit pixels, as the texture wants them
+    std::vector<uint8_t> lastSource_;  // the last whole frame published, bottom-up BGR
     bool pictureDirty_ = false;
 };
 
