@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "shell/game.h"
+#include "ui_glyphs.h"
 
 namespace {
 
@@ -136,16 +137,21 @@ bool SetupDialogFont(float pixelSize) {
     style.FrameRounding = 2.0f;
     style.WindowTitleAlign = ImVec2(0.0f, 0.5f);
 
+    // Only the glyphs the menus and dialogs spell, with the kana and full-width forms that names
+    // and labels given by a game mostly use: a whole Japanese atlas is some 20 MB.
+    static const ImVector<ImWchar> ranges = [&io] {
+        ImFontGlyphRangesBuilder b;
+        b.AddRanges(io.Fonts->GetGlyphRangesDefault());
+        // Geometric shapes too: the settings dialog marks its rows with them.
+        static const ImWchar kKana[] = {0x2000, 0x206F, 0x25A0, 0x25FF, 0x3000, 0x30FF, 0x31F0, 0x31FF, 0xFF00, 0xFFEF, 0};
+        b.AddRanges(kKana);
+        b.AddText(kUiGlyphText);
+        ImVector<ImWchar> r;
+        b.BuildRanges(&r);
+        return r;
+    }();
     const std::string file = FindFontFile("IPAGothic");
-    if (!file.empty() &&
-        io.Fonts->AddFontFromFileTTF(file.c_str(), pixelSize, nullptr, io.Fonts->GetGlyphRangesJapanese())) {
-        // The settings dialog marks its rows with "□", which the Japanese ranges leave out.
-        static const ImWchar kShapes[] = {0x25A0, 0x25FF, 0};
-        ImFontConfig merge;
-        merge.MergeMode = true;
-        io.Fonts->AddFontFromFileTTF(file.c_str(), pixelSize, &merge, kShapes);
-        return true;
-    }
+    if (!file.empty() && io.Fonts->AddFontFromFileTTF(file.c_str(), pixelSize, nullptr, ranges.Data)) return true;
     io.Fonts->AddFontDefault();
     return false;
 }

@@ -291,6 +291,8 @@ bool SdlWindow::Create(const std::string& utf8Title) {
         std::lock_guard<std::mutex> lock(pictureMutex_);
         picture_.assign(kPictureBytes, 0);
         lastSource_.clear();
+        dirtyTop_ = 0;
+        dirtyBottom_ = kPictureH;
         pictureDirty_ = true;
     }
     // The game never types text; keep an input method from eating its keys.
@@ -409,14 +411,18 @@ void SdlWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (picture_.size() != size_t(kPictureBytes)) picture_.assign(kPictureBytes, 0);
     const bool keep = keepW > 0 && keepH > 0;
-    // A frame like the last one is no new frame: nothing to upload or draw.
-    if (!keep && lastSource_.size() == size_t(kSourceBytes) && std::memcmp(lastSource_.data(), bgr, kSourceBytes) == 0)
-        return;
+    // Rows like the last frame's are no news: while a page waits only the icon's rows change,
+    // and only those are converted and uploaded.
+    const bool known = !keep && lastSource_.size() == size_t(kSourceBytes);
     if (keep) lastSource_.clear();
-    else lastSource_.assign(bgr, bgr + kSourceBytes);
+    else if (!known) lastSource_.assign(kSourceBytes, 0);
     const int left = keep ? std::clamp(keepX, 0, kPictureW) : 0, right = keep ? std::clamp(keepX + keepW, 0, kPictureW) : 0;
+    constexpr size_t kRow = size_t(kPictureW) * 3;
     for (int y = 0; y < kPictureH; ++y) {
-        const uint8_t* src = bgr + size_t(kPictureH - 1 - y) * kPictureW * 3;
+        const size_t at = size_t(kPictureH - 1 - y) * kRow;
+        const uint8_t* src = bgr + at;
+        if (known && std::memcmp(lastSource_.data() + at, src, kRow) == 0) continue;
+        if (!keep) std::memcpy(lastSource_.data() + at, src, kRow);
         uint8_t* dst = picture_.data() + size_t(y) * kPictureW * 4;
         // A video plays in the kept rectangle: only the parts of the row beside it change.
         const bool kept = keep && y >= keepY && y < keepY + keepH;
@@ -427,14 +433,22 @@ void SdlWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int
             dst[x * 4 + 2] = src[x * 3 + 2];
             dst[x * 4 + 3] = 0xFF;
         }
+        dirtyTop_ = std::min(dirtyTop_, y);
+        dirtyBottom_ = std::max(dirtyBottom_, y + 1);
+        pictureDirty_ = true;
     }
-    pictureDirty_ = true;
 }
 
 void SdlWindow::UploadPicture() {
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (!pictureDirty_ || !texture_) return;
-    SDL_UpdateTexture(texture_, nullptr, picture_.data(), kPictureW * 4);
+    const int top = std::clamp(dirtyTop_, 0, kPictureH), bottom = std::clamp(dirtyBottom_, top, kPictureH);
+    if (bottom > top) {
+        const SDL_Rect rows{0, top, kPictureW, bottom - top};
+        SDL_UpdateTexture(texture_, &rows, picture_.data() + size_t(top) * kPictureW * 4, kPictureW * 4);
+    }
+    dirtyTop_ = kPictureH;
+    dirtyBottom_ = 0;
     pictureDirty_ = false;
 }
 

@@ -132,6 +132,7 @@ private:
     std::vector<uint8_t> picture_;     // top-down 32-bit pixels, as the texture wants them
     std::vector<uint8_t> lastSource_;  // the last whole frame published, bottom-up BGR
     bool pictureDirty_ = false;
+    int dirtyTop_ = 0, dirtyBottom_ = 0;  // rows of picture_ not yet uploaded
 };
 
 class SdlBoxes : public MessageBoxes {
