@@ -31,11 +31,13 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 for r in $renderers; do
     home="$work/home-$r"
-    mkdir -p "$home"
+    # A lock directory of its own: another copy of the demo elsewhere must not stop this one.
+    mkdir -p "$home/run"
+    chmod 700 "$home/run"
     if [ "$r" = default ]; then
-        env HOME="$home" DISPLAY="$display" SDL_AUDIODRIVER=dummy "$player" "$game" >"$work/$r.log" 2>&1 &
+        env HOME="$home" XDG_RUNTIME_DIR="$home/run" DISPLAY="$display" SDL_AUDIODRIVER=dummy "$player" "$game" >"$work/$r.log" 2>&1 &
     else
-        env HOME="$home" DISPLAY="$display" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER="$r" "$player" "$game" \
+        env HOME="$home" XDG_RUNTIME_DIR="$home/run" DISPLAY="$display" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER="$r" "$player" "$game" \
             >"$work/$r.log" 2>&1 &
     fi
     pid=$!
@@ -45,7 +47,7 @@ for r in $renderers; do
         [ -n "$win" ] && break
         sleep 0.2
     done
-    [ -n "$win" ] || { echo "$r: no window"; kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""; continue; }
+    [ -n "$win" ] || { echo "$r: no window"; kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; pid=""; continue; }
     # Title, then into the first pages: a click each, with time for fades and typing.
     sleep 3
     for _ in 1 2 3; do
@@ -62,7 +64,8 @@ for r in $renderers; do
     threads=$(awk '/Threads/ {print $2}' "/proc/$pid/status")
     cpu=$(echo "$t0 $t1 $hz $seconds" | awk '{printf "%.1f", ($2 - $1) * 100 / $3 / $4}')
     echo "$r: idle cpu ${cpu}% of a core, peak rss $((peak / 1024)) MB, threads $threads"
-    kill "$pid"
+    kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     pid=""
+    sleep 1  # the next copy must not find this one still holding the game
 done

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "ui/dialogs.h"
+
 std::string MenuLabel(const std::string& label) {
     std::string out;
     for (size_t i = 0; i < label.size(); ++i) {
@@ -25,6 +27,7 @@ void MenuBarWidget::Item(const MenuBarItem& item, int32_t key) {
         return;
     }
     const std::string text = MenuLabel(item.label);
+    NeedDialogGlyphs(text);  // labels may come from the game
     ImGui::PushID(key);
     if (!item.items.empty() || item.id == 0) {
         const bool open = ImGui::BeginMenu(text.c_str(), item.enabled);

@@ -212,6 +212,7 @@ void ImGuiSurface::Close() {
     if (imgui) {
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(imgui);
+        ReleaseDialogFont();
         ImGui_ImplSDLRenderer_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext(imgui);
@@ -240,6 +241,8 @@ void ImGuiSurface::Feed(const void* raw) {
 
 void ImGuiSurface::BeginFrame() {
     ImGui::SetCurrentContext(imgui);
+    // Glyphs a game's labels asked for last frame: the next frame draws them.
+    if (RebuildDialogFont()) ImGui_ImplSDLRenderer_DestroyFontsTexture();
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -694,6 +697,8 @@ bool SdlWindow::RunModal(const std::function<bool()>& frame) {
     --modalDepth_;
     surface_.imgui = savedMain;
     if (nested) {
+        ImGui::SetCurrentContext(own);
+        ReleaseDialogFont();
         ImGui_ImplSDLRenderer_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext(own);
