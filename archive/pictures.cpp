@@ -55,23 +55,38 @@ bool LoadBackground(Game& g, uint8_t* target, int entry) {
         return false;
     }
     if (!target) return false;
-    odn::LocateResult r = odn::LocateRelativeEntry(file, entry);
-    if (!r.ok()) return false;
     // No length is stored: read up to the next entry when the index says where that is, and
     // never more than the longest stream a picture can have.
     // Entries that share one picture share its offset, so the stream runs to the next entry
     // that starts later, not merely to the next entry.
-    uint64_t length = r.where.length;
+    // The index is read once; an index damaged elsewhere still gives this entry by itself.
+    odn::EntryLocation where;
     odn::IndexListing all = odn::ReadIndex(file, odn::IndexKind::Relative);
     if (all.ok()) {
+        if (entry < 0 || size_t(entry) >= all.entries.size()) return false;
+        where.offset = all.entries[size_t(entry)].offset;
+        where.length = file.Size() - where.offset;
         for (const odn::EntryLocation& e : all.entries)
-            if (e.offset > r.where.offset) length = std::min(length, e.offset - r.where.offset);
+            if (e.offset > where.offset) where.length = std::min(where.length, e.offset - where.offset);
+    } else {
+        odn::LocateResult r = odn::LocateRelativeEntry(file, entry);
+        if (!r.ok()) return false;
+        where = r.where;
     }
-    const size_t n = size_t(std::min<uint64_t>(length, odn::MaxRle24Bytes(kScreenPixels)));
-    std::vector<uint8_t> stream(n);
-    if (!file.Read(r.where.offset, stream.data(), n)) return false;
+    const size_t n = size_t(std::min<uint64_t>(where.length, odn::MaxRle24Bytes(kScreenPixels)));
+    // The sprite scratch buffer is free here (sprites decode under the same lock) and holds the
+    // stream of any picture that compresses at all; only a rare larger one gets a buffer of its own.
+    std::vector<uint8_t> local;
+    uint8_t* stream = nullptr;
+    if (g.render.SpriteScratch.size() >= n) {
+        stream = g.render.SpriteScratch.data();
+    } else {
+        local.resize(n);
+        stream = local.data();
+    }
+    if (!file.Read(where.offset, stream, n)) return false;
     file.Close();
-    return odn::DecodeRle24(stream, target, kScreenPixels).complete;
+    return odn::DecodeRle24(std::span<const uint8_t>(stream, n), target, kScreenPixels).complete;
 }
 
 bool LoadSprite(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height) {

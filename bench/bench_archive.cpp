@@ -1,18 +1,23 @@
-// Background decoding against copying the 921600 bytes of a FrameBuffer, timed in the same run.
+// Picture decoding against copying the bytes it fills, timed in the same run: the synthetic
+// backgrounds, then every background and sprite sheet of the demo game, worst entry named.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "archive/archive.h"
 #include "archive/format/rle.h"
 #include "archive/format/writers.h"
+#include "bench/demo_data.h"
 #include "platform/headless/headless.h"
+#include "render/render.h"
 #include "shell/game.h"
 
 namespace {
@@ -116,9 +121,109 @@ void LoadBackgroundAgainstCopy(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+
+// Per entry: decode time over copy time, both summed over every round. Reports the worst entry
+// by name, and the median entry.
+struct PerEntry {
+    std::vector<double> decodeUs, copyUs;
+    void Report(benchmark::State& state, const std::vector<demo_data::Entry>& entries) {
+        std::vector<double> ratio(entries.size());
+        size_t worst = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            ratio[i] = decodeUs[i] / copyUs[i];
+            if (ratio[i] > ratio[worst]) worst = i;
+        }
+        std::vector<double> sorted = ratio;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["entries"] = double(entries.size());
+        state.counters["worst_ratio"] = ratio[worst];
+        state.counters["median_ratio"] = sorted[sorted.size() / 2];
+        state.counters["worst_decode_us"] = decodeUs[worst] / double(state.iterations());
+        state.SetLabel("worst " + entries[worst].name);
+    }
+};
+
+// Every demo background against copying the 921600 bytes of a FrameBuffer.
+void DemoBackgroundsAgainstCopy(benchmark::State& state) {
+    const std::vector<demo_data::Entry> bgs = demo_data::Backgrounds();
+    if (bgs.empty()) return state.SkipWithError("no demo backgrounds (set ADV_DEMO_GAME)");
+    std::vector<uint8_t> target(kFrameAlloc);
+    Baseline copy;
+    PerEntry t{std::vector<double>(bgs.size()), std::vector<double>(bgs.size())};
+    for (const auto& e : bgs)
+        if (!odn::DecodeRle24(e.bytes, target.data(), kPixels).complete)
+            return state.SkipWithError(("does not decode: " + e.name).c_str());
+    for (auto _ : state) {
+        for (size_t i = 0; i < bgs.size(); ++i) {
+            t.decodeUs[i] += MicrosPerCall(
+                [&] {
+                    benchmark::DoNotOptimize(odn::DecodeRle24(bgs[i].bytes, target.data(), kPixels));
+                    benchmark::ClobberMemory();
+                },
+                5);
+            t.copyUs[i] += MicrosPerCall([&] { copy.Copy(); }, 5);
+        }
+    }
+    t.Report(state, bgs);
+}
+
+// Every demo sprite sheet against copying the bytes it fills: a colour and a coverage frame.
+void DemoSpritesAgainstCopy(benchmark::State& state) {
+    const std::vector<demo_data::Entry> sheets = demo_data::Sprites();
+    if (sheets.empty()) return state.SkipWithError("no demo sprites (set ADV_DEMO_GAME)");
+    std::vector<uint8_t> colour(kFrameAlloc), alpha(kFrameAlloc);
+    std::vector<uint8_t> src(2 * size_t(kFrameBytes), 1), dst(2 * size_t(kFrameBytes));
+    PerEntry t{std::vector<double>(sheets.size()), std::vector<double>(sheets.size())};
+    for (const auto& e : sheets)
+        if (!odn::DecodeRle32(e.bytes, colour.data(), alpha.data(), kPixels).complete)
+            return state.SkipWithError(("does not decode: " + e.name).c_str());
+    for (auto _ : state) {
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            t.decodeUs[i] += MicrosPerCall(
+                [&] {
+                    benchmark::DoNotOptimize(
+                        odn::DecodeRle32(sheets[i].bytes, colour.data(), alpha.data(), kPixels));
+                    benchmark::ClobberMemory();
+                },
+                5);
+            t.copyUs[i] += MicrosPerCall(
+                [&] {
+                    std::memcpy(dst.data(), src.data(), dst.size());
+                    benchmark::ClobberMemory();
+                },
+                5);
+        }
+    }
+    t.Report(state, sheets);
+}
+
+// LoadBackground on the demo's own Data00.odn, every background, against the 921600-byte copy.
+void DemoLoadBackgroundAgainstCopy(benchmark::State& state) {
+    const std::vector<demo_data::Entry> bgs = demo_data::Backgrounds();
+    if (bgs.empty()) return state.SkipWithError("no demo backgrounds (set ADV_DEMO_GAME)");
+    auto hp = std::make_unique<HeadlessPlatform>(demo_data::GameDir());
+    auto g = std::make_unique<Game>(hp->platform);
+    StartRenderer(*g);
+    std::vector<uint8_t> target(kFrameAlloc);
+    Baseline copy;
+    PerEntry t{std::vector<double>(bgs.size()), std::vector<double>(bgs.size())};
+    for (auto _ : state) {
+        for (size_t i = 0; i < bgs.size(); ++i) {
+            t.decodeUs[i] += MicrosPerCall(
+                [&] { benchmark::DoNotOptimize(LoadBackground(*g, target.data(), bgs[i].number)); }, 5);
+            t.copyUs[i] += MicrosPerCall([&] { copy.Copy(); }, 5);
+        }
+    }
+    t.Report(state, bgs);
+    StopRenderer(*g);
+}
+
 BENCHMARK_CAPTURE(BackgroundDecodeAgainstCopy, detailed, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BackgroundDecodeAgainstCopy, painted, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BackgroundDecodeAgainstCopy, flat, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadBackgroundAgainstCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoBackgroundsAgainstCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoSpritesAgainstCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoLoadBackgroundAgainstCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

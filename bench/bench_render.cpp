@@ -1,15 +1,20 @@
 // Compositor and blend speed, each as a ratio against a baseline timed in the same run:
 //   compose_vs_copy: composing a busy scene / copying the picture bytes that frame reads.
-//   masked_vs_pixman: BlendMasked over a 640x480 run / pixman's masked OVER on the same pictures.
+//   masked_vs_pixman: BlendMasked over a 640x480 run / pixman's masked OVER on the same pictures,
+//   on noise and on every sprite sheet of the demo game, for each kernel.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "archive/format/rle.h"
+#include "bench/demo_data.h"
 #include "platform/headless/headless.h"
+#include "render/blend.h"
 #include "render/render.h"
 #include "shell/game.h"
 
@@ -158,6 +163,89 @@ void BM_BlendMaskedVsPixmanOver(benchmark::State& state) {
     state.counters["pixman_ms"] = pixmanNs / n / 1e6;
 }
 BENCHMARK(BM_BlendMaskedVsPixmanOver)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Every demo sprite sheet blended at full level over a demo background, whole frame in one
+// run as the compositor draws a full-screen character, against pixman's OVER through the same
+// coverage as an 8-bit mask. Arg 0: the dispatching entry point; 1 scalar, 2 SSE2, 3 AVX2.
+void BM_BlendMaskedDemoSpritesVsPixman(benchmark::State& state) {
+    using MaskedFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t, int);
+    MaskedFn kernel = nullptr;
+    switch (state.range(0)) {
+        case 1: kernel = blend::MaskedScalar; break;
+#if ADV_BLEND_X86
+        case 2: kernel = blend::MaskedSse2; break;
+        case 3:
+            if (!blend::HaveAvx2()) return state.SkipWithError("no AVX2 here");
+            kernel = blend::MaskedAvx2;
+            break;
+#endif
+        default: break;
+    }
+    const auto sheets = demo_data::Sprites();
+    const auto bgs = demo_data::Backgrounds();
+    if (sheets.empty() || bgs.empty()) return state.SkipWithError("no demo game (set ADV_DEMO_GAME)");
+    constexpr int W = 640, H = 480, N = W * H;
+    std::vector<uint8_t> dst(kFrameAlloc), work(kFrameAlloc);
+    odn::DecodeRle24(bgs[0].bytes, dst.data(), N);
+    struct Sheet {
+        std::vector<uint8_t> colour = std::vector<uint8_t>(kFrameAlloc), cov = std::vector<uint8_t>(kFrameAlloc),
+                             mask = std::vector<uint8_t>(N);
+        std::vector<uint32_t> argb = std::vector<uint32_t>(N);
+        pixman_image_t *src = nullptr, *msk = nullptr;
+    };
+    std::vector<Sheet> all(sheets.size());
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        Sheet& sh = all[k];
+        odn::DecodeRle32(sheets[k].bytes, sh.colour.data(), sh.cov.data(), N);
+        for (int i = 0; i < N; ++i) {
+            const uint8_t* c = &sh.colour[size_t(i) * 3];
+            sh.argb[i] = 0xFF000000u | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0];
+            sh.mask[i] = sh.cov[size_t(i) * 3];
+        }
+        sh.src = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, sh.argb.data(), W * 4);
+        sh.msk = pixman_image_create_bits(PIXMAN_a8, W, H, reinterpret_cast<uint32_t*>(sh.mask.data()), W);
+    }
+    std::vector<uint32_t> pdst(N), pwork(N);
+    for (int i = 0; i < N; ++i) {
+        const uint8_t* d = &dst[size_t(i) * 3];
+        pdst[i] = 0xFF000000u | uint32_t(d[2]) << 16 | uint32_t(d[1]) << 8 | d[0];
+    }
+    pixman_image_t* pd = pixman_image_create_bits(PIXMAN_x8r8g8b8, W, H, pwork.data(), W * 4);
+    std::vector<double> ours(all.size()), theirs(all.size());
+    for (auto _ : state) {
+        for (size_t k = 0; k < all.size(); ++k) {
+            std::memcpy(work.data(), dst.data(), kFrameBytes);
+            std::memcpy(pwork.data(), pdst.data(), size_t(N) * 4);
+            auto t0 = Clock::now();
+            if (kernel) kernel(work.data(), all[k].colour.data(), all[k].cov.data(), kFrameBytes, 255);
+            else BlendMasked(work.data(), all[k].colour.data(), all[k].cov.data(), kFrameBytes, 255);
+            benchmark::DoNotOptimize(work.data());
+            benchmark::ClobberMemory();
+            auto t1 = Clock::now();
+            pixman_image_composite32(PIXMAN_OP_OVER, all[k].src, all[k].msk, pd, 0, 0, 0, 0, 0, 0, W, H);
+            benchmark::DoNotOptimize(pwork.data());
+            benchmark::ClobberMemory();
+            auto t2 = Clock::now();
+            ours[k] += std::chrono::duration<double, std::nano>(t1 - t0).count();
+            theirs[k] += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        }
+    }
+    for (Sheet& sh : all) pixman_image_unref(sh.src), pixman_image_unref(sh.msk);
+    pixman_image_unref(pd);
+    size_t worst = 0;
+    std::vector<double> ratio(all.size());
+    for (size_t k = 0; k < all.size(); ++k) {
+        ratio[k] = ours[k] / theirs[k];
+        if (ratio[k] > ratio[worst]) worst = k;
+    }
+    std::vector<double> sorted = ratio;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["worst_ratio"] = ratio[worst];
+    state.counters["median_ratio"] = sorted[sorted.size() / 2];
+    state.counters["worst_ours_ms"] = ours[worst] / double(state.iterations()) / 1e6;
+    state.SetLabel(std::string(state.range(0) == 0 ? "dispatch" : state.range(0) == 1 ? "scalar" : state.range(0) == 2 ? "sse2" : "avx2") +
+                   ", worst " + sheets[worst].name);
+}
+BENCHMARK(BM_BlendMaskedDemoSpritesVsPixman)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -1,22 +1,25 @@
 // Voice decoding against libvorbisfile's ov_read on the same entry, and the delay from "SetCV"
-// to the first queued sample against decoding the whole voice; both timed in the same run.
+// to the first queued sample against decoding the whole voice; both timed in the same run, on a
+// made-up 10 s voice and on every voice of the demo game.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "archive/format/vorbis_encode.h"
 #include "archive/format/writers.h"
+#include "bench/demo_data.h"
 #include "platform/headless/headless.h"
 #include "script/commands.h"
 #include "shell/game.h"
@@ -183,7 +186,133 @@ void SetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// Every demo voice, our decoder against ov_read, with the decoder's context made afresh for
+// each voice (arg 0) or kept from voice to voice as the game keeps it (arg 1).
+void DemoVoicesStepAgainstOvRead(benchmark::State& state) {
+    const auto voices = demo_data::Voices();
+    if (voices.empty()) return state.SkipWithError("no demo voices (set ADV_DEMO_GAME)");
+    const bool kept = state.range(0) == 1;
+    size_t most = 0;
+    for (const auto& v : voices) most = std::max<size_t>(most, v.sizeField);
+    std::vector<uint8_t> a(most + 100000), b(a.size());
+    auto keptCtx = std::make_unique<OggDecodeContext>();
+    std::vector<double> ours(voices.size()), theirs(voices.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < voices.size(); ++i) {
+            auto t0 = Clock::now();
+            if (kept) {
+                benchmark::DoNotOptimize(DecodeWithSteps(*keptCtx, voices[i].bytes, a));
+            } else {
+                auto fresh = std::make_unique<OggDecodeContext>();
+                benchmark::DoNotOptimize(DecodeWithSteps(*fresh, voices[i].bytes, a));
+            }
+            auto t1 = Clock::now();
+            benchmark::DoNotOptimize(DecodeWithVorbisfile(voices[i].bytes, b));
+            auto t2 = Clock::now();
+            ours[i] += Micros(t0, t1);
+            theirs[i] += Micros(t1, t2);
+        }
+    }
+    size_t worst = 0;
+    double sumOurs = 0, sumTheirs = 0;
+    for (size_t i = 0; i < voices.size(); ++i) {
+        if (theirs[i] / ours[i] < theirs[worst] / ours[worst]) worst = i;
+        sumOurs += ours[i], sumTheirs += theirs[i];
+    }
+    state.counters["voices"] = double(voices.size());
+    state.counters["speed_vs_ov_read"] = sumTheirs / sumOurs;  // target >= 0.95
+    state.counters["worst_speed_vs_ov_read"] = theirs[worst] / ours[worst];
+    state.SetLabel(std::string(kept ? "kept context" : "fresh context") + ", worst " + voices[worst].name);
+}
+
+// "SetCV" to the first sample heard against decoding the whole of the same voice, for every
+// demo voice of the first three characters, through the game's own archives.
+void DemoSetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
+    std::vector<demo_data::Entry> voices;
+    for (int a = 0; a < 3; ++a)
+        for (auto& e : demo_data::Entries("Snd/data0" + std::to_string(a) + ".odn", odn::IndexKind::Sound, 1024)) {
+            e.sizeField = uint32_t(a);  // the character whose archive it is
+            voices.push_back(std::move(e));
+        }
+    if (voices.empty()) return state.SkipWithError("no demo voices (set ADV_DEMO_GAME)");
+    auto hp = std::make_unique<HeadlessPlatform>(demo_data::GameDir());
+    auto g = std::make_unique<Game>(hp->platform);
+    AudioDevice_Open(*g);
+    for (int c = 0; c < 3; ++c) g->sound.settings.voiceLevel[c] = 20;
+    std::vector<uint8_t> whole(4 << 20);
+    auto ctx = std::make_unique<OggDecodeContext>();
+
+    std::atomic<bool> armed{false}, quit{false}, idle{true};
+    std::atomic<int64_t> heardNs{0};
+    std::thread output([&] {
+        int16_t out[64];
+        while (!quit.load()) {
+            if (idle.load()) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            hp->audio.Mix(out, 32);
+            if (!armed.load()) continue;
+            for (int16_t v : out)
+                if (v != 0) {
+                    heardNs = Clock::now().time_since_epoch().count();
+                    armed = false;
+                    break;
+                }
+        }
+    });
+    std::vector<double> first(voices.size()), full(voices.size());
+    std::vector<double> worstRun(voices.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < voices.size(); ++i) {
+            CommandLine setCV;
+            setCV.ints[0] = voices[i].number;
+            setCV.ints[1] = int32_t(voices[i].sizeField);
+            heardNs = 0;
+            armed = true;
+            idle = false;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            const auto t0 = Clock::now();
+            Cmd_SetCV(*g, setCV);
+            const auto giveUp = t0 + std::chrono::seconds(2);
+            while (heardNs.load() == 0 && Clock::now() < giveUp) {
+            }
+            const int64_t heard = heardNs.load();
+            armed = false;
+            Sound_Stop(*g, 1);
+            idle = true;
+            const auto t2 = Clock::now();
+            benchmark::DoNotOptimize(DecodeWithSteps(*ctx, voices[i].bytes, whole));
+            const auto t3 = Clock::now();
+            if (heard == 0) return state.SkipWithError(("never heard: " + voices[i].name).c_str());
+            const double f = Micros(t0, Clock::time_point(Clock::duration(heard))), w = Micros(t2, t3);
+            first[i] += f;
+            full[i] += w;
+            worstRun[i] = std::max(worstRun[i], f / w);
+        }
+    }
+    quit = true;
+    output.join();
+    size_t worst = 0, worstSingle = 0;
+    for (size_t i = 0; i < voices.size(); ++i) {
+        if (first[i] / full[i] > first[worst] / full[worst]) worst = i;
+        if (worstRun[i] > worstRun[worstSingle]) worstSingle = i;
+    }
+    const double n = double(state.iterations());
+    state.counters["voices"] = double(voices.size());
+    state.counters["worst_ratio"] = first[worst] / full[worst];  // target <= 0.03
+    state.counters["worst_single_run_ratio"] = worstRun[worstSingle];
+    state.counters["worst_first_sample_us"] = first[worst] / n;
+    state.counters["worst_whole_decode_us"] = full[worst] / n;
+    state.SetLabel("worst " + voices[worst].name + ", worst single run " + voices[worstSingle].name);
+    AudioDevice_Close(*g);
+    g.reset();
+    hp.reset();
+}
+
 BENCHMARK(OggStepAgainstOvRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoVoicesStepAgainstOvRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoSetCVFirstSampleAgainstWholeDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(SetCVFirstSampleAgainstWholeDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "render/render.h"
 
+#include <cstring>
+
 #if ADV_BLEND_X86
 #include <emmintrin.h>
 #endif
@@ -22,12 +24,47 @@ void LevelScalar(uint8_t* dst, const uint8_t* src, size_t n, int level) {
     }
 }
 
-void MaskedScalar(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, int level) {
+namespace {
+
+inline void MaskedBytes(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, int level) {
     for (size_t i = 0; i < n; ++i) {
         const int d = dst[i];
         const int t = ((src[i] - d) * cov[i]) >> 8;
         dst[i] = Clamp(d + ((t * level) >> 8));
     }
+}
+
+// The same on 64 bytes of pictures that do not overlap, in 16-bit steps the compiler widens.
+// For 0 <= w <= 256, d*256 + (s - d)*w lies in 0..65280, so the low 16 bits are exact.
+inline uint16_t Lerp(uint16_t d, uint16_t s, uint16_t w) {
+    return static_cast<uint16_t>(static_cast<uint16_t>((d << 8) + static_cast<uint16_t>((s - d) * w)) >> 8);
+}
+inline void MaskedBytes64(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* __restrict cov,
+                          uint16_t level) {
+    for (size_t i = 0; i < 64; ++i) dst[i] = static_cast<uint8_t>(Lerp(dst[i], Lerp(dst[i], src[i], cov[i]), level));
+}
+
+}  // namespace
+
+void MaskedScalar(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, int level) {
+    // A sprite is mostly empty, and coverage 0 leaves the byte as it is: 64 bytes with none are
+    // passed over; the others go through a loop of fixed length the compiler can widen.
+    size_t i = 0;
+    const bool apart = (dst + n <= src || src + n <= dst) && (dst + n <= cov || cov + n <= dst);
+    if (level < 0 || level > 256 || !apart) return MaskedBytes(dst, src, cov, n, level);
+    for (; i + 64 <= n; i += 64) {
+        // Passing over empty stretches leaves gaps the hardware prefetcher does not follow.
+        __builtin_prefetch(src + i + 1024);
+        __builtin_prefetch(dst + i + 1024);
+        uint64_t any = 0;
+        for (int k = 0; k < 8; ++k) {
+            uint64_t w;
+            std::memcpy(&w, cov + i + 8 * k, 8);
+            any |= w;
+        }
+        if (any) MaskedBytes64(dst + i, src + i, cov + i, static_cast<uint16_t>(level));
+    }
+    MaskedBytes(dst + i, src + i, cov + i, n - i, level);
 }
 
 #if ADV_BLEND_X86
@@ -87,15 +124,32 @@ template <bool Fast>
 void MaskedSse2Impl(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, int level) {
     const __m128i z = _mm_setzero_si128();
     const __m128i lv = _mm_set1_epi16(static_cast<int16_t>(level));
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i));
+    auto block = [&](size_t at, __m128i c) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
         const __m128i lo = Masked8<Fast>(_mm_unpacklo_epi8(d, z), _mm_unpacklo_epi8(s, z), _mm_unpacklo_epi8(c, z), lv);
         const __m128i hi = Masked8<Fast>(_mm_unpackhi_epi8(d, z), _mm_unpackhi_epi8(s, z), _mm_unpackhi_epi8(c, z), lv);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), _mm_packus_epi16(lo, hi));
+    };
+    size_t i = 0;
+    // A sprite is mostly empty, and coverage 0 leaves dst as it is: 64 bytes with none are passed
+    // over. The test is coarse so that the edges of a figure cost few mispredicted branches.
+    for (; i + 64 <= n; i += 64) {
+        // Passing over empty stretches leaves gaps the hardware prefetcher does not follow.
+        _mm_prefetch(reinterpret_cast<const char*>(src + i + 1024), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dst + i + 1024), _MM_HINT_T0);
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 16));
+        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 32));
+        const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 48));
+        const __m128i any = _mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xFFFF) continue;
+        block(i, c0);
+        block(i + 16, c1);
+        block(i + 32, c2);
+        block(i + 48, c3);
     }
+    for (; i + 16 <= n; i += 16) block(i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)));
     if (i + 8 <= n) {
         const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
         const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));

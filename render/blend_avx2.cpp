@@ -48,11 +48,9 @@ template <bool Fast>
 void MaskedImpl(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, int level) {
     const __m256i z = _mm256_setzero_si256();
     const __m256i lv = _mm256_set1_epi16(static_cast<int16_t>(level));
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i));
+    auto block = [&](size_t at, __m256i c) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + at));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at));
         const __m256i dl = _mm256_unpacklo_epi8(d, z), dh = _mm256_unpackhi_epi8(d, z);
         const __m256i ml = Lerp16(dl, _mm256_unpacklo_epi8(s, z), _mm256_unpacklo_epi8(c, z));
         const __m256i mh = Lerp16(dh, _mm256_unpackhi_epi8(s, z), _mm256_unpackhi_epi8(c, z));
@@ -64,8 +62,22 @@ void MaskedImpl(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, 
             lo = Scale16(dl, _mm256_sub_epi16(ml, dl), lv);
             hi = Scale16(dh, _mm256_sub_epi16(mh, dh), lv);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at), _mm256_packus_epi16(lo, hi));
+    };
+    size_t i = 0;
+    // 64 bytes of coverage 0 are passed over (dst stays as it is); coarse, so that the edges of
+    // a figure cost few mispredicted branches.
+    for (; i + 64 <= n; i += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + i + 1024), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dst + i + 1024), _MM_HINT_T0);
+        const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i));
+        const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i + 32));
+        const __m256i any = _mm256_or_si256(c0, c1);
+        if (_mm256_testz_si256(any, any)) continue;
+        block(i, c0);
+        block(i + 32, c1);
     }
+    for (; i + 32 <= n; i += 32) block(i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i)));
     MaskedSse2(dst + i, src + i, cov + i, n - i, level);
 }
 

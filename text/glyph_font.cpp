@@ -15,6 +15,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +83,11 @@ public:
 
 private:
     void Render(uint16_t code, GlyphBitmap& out) {
+        // The bits keep their storage from glyph to glyph: no allocation per glyph drawn.
+        std::vector<uint8_t> bits = std::move(out.bits);
+        bits.clear();
         out = GlyphBitmap{};
+        out.bits = std::move(bits);
         const uint32_t ch = Cp932CodeToUnicode(code);
         if (ch == 0) return;
         const FT_UInt index = FT_Get_Char_Index(face_, ch);
@@ -99,14 +104,19 @@ private:
         // holds only what is drawn (the layout centres glyphs by that width).
         const int w = int(bm.width), h = int(bm.rows);
         const int grays = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+        if (grays != levelsFor_) {
+            // The rounding to 17 levels as a table, so no pixel pays a division.
+            for (int v = 0; v < 256; ++v) levels_[v] = uint8_t(std::min((v * 16 + grays / 2) / grays, 16));
+            levelsFor_ = grays;
+        }
         scratch_.assign(size_t(w) * h, 0);
         int left = w, right = -1, top = h, bottom = -1;
         for (int y = 0; y < h; ++y) {
             const uint8_t* row = bm.buffer + ptrdiff_t(y) * bm.pitch;
             for (int x = 0; x < w; ++x) {
-                const int v = (row[x] * 16 + grays / 2) / grays;
+                const uint8_t v = levels_[row[x]];
                 if (v == 0) continue;
-                scratch_[size_t(y) * w + x] = uint8_t(v > 16 ? 16 : v);
+                scratch_[size_t(y) * w + x] = v;
                 if (x < left) left = x;
                 if (x > right) right = x;
                 if (y < top) top = y;
@@ -132,6 +142,8 @@ private:
     int ascent_ = 0;
     GlyphBitmap last_;
     std::vector<uint8_t> scratch_;
+    uint8_t levels_[256] = {};
+    int levelsFor_ = -1;
     std::unordered_map<uint16_t, GlyphBitmap> cached_;
 };
 

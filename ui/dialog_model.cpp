@@ -129,6 +129,12 @@ float DialogScale() {
 
 void DrawDialog(Game& g, Dialog& d) {
     const float s = DialogScale();
+    // Slot titles and other texts from the game may need glyphs the font does not hold yet.
+    NeedDialogGlyphs(d.Title());
+    for (const DialogControl& c : d.Controls()) {
+        NeedDialogGlyphs(c.text);
+        for (const std::string& item : c.items) NeedDialogGlyphs(item);
+    }
     std::vector<DialogAction> events;
     const std::string title = d.Title() + "###dialog" + std::to_string(d.Id());
     if (BeginDialogWindow(title.c_str(), 0.0f)) {

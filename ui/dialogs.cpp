@@ -1,12 +1,16 @@
 #include "ui/dialogs.h"
 
 #include <SDL_scancode.h>
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 
 #include <algorithm>
 
 #include "shell/game.h"
+#include "ui_glyphs.h"
 
 namespace {
 
@@ -146,6 +150,38 @@ std::string FindFontFile(const char* family) {
     return path;
 }
 
+namespace {
+
+// What the current context's atlas was built from, kept in its io.UserData.
+struct DialogFont {
+    std::string file;
+    float pixelSize = 16.0f;
+    std::vector<ImWchar> extra;  // glyphs games asked for, sorted
+    bool pending = false;
+    ImVector<ImWchar> ranges;    // must live as long as the atlas
+};
+
+DialogFont* CurrentDialogFont() {
+    if (!ImGui::GetCurrentContext()) return nullptr;
+    return static_cast<DialogFont*>(ImGui::GetIO().UserData);
+}
+
+bool AddDialogFace(DialogFont& f) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontGlyphRangesBuilder b;
+    b.AddRanges(io.Fonts->GetGlyphRangesDefault());
+    // Geometric shapes too: the settings dialog marks its rows with them.
+    static const ImWchar kKana[] = {0x2000, 0x206F, 0x25A0, 0x25FF, 0x3000, 0x30FF, 0x31F0, 0x31FF, 0xFF00, 0xFFEF, 0};
+    b.AddRanges(kKana);
+    b.AddText(kUiGlyphText);
+    for (ImWchar c : f.extra) b.AddChar(c);
+    f.ranges.clear();
+    b.BuildRanges(&f.ranges);
+    return !f.file.empty() && io.Fonts->AddFontFromFileTTF(f.file.c_str(), f.pixelSize, nullptr, f.ranges.Data);
+}
+
+}  // namespace
+
 bool SetupDialogFont(float pixelSize) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -156,16 +192,54 @@ bool SetupDialogFont(float pixelSize) {
     style.FrameRounding = 2.0f;
     style.WindowTitleAlign = ImVec2(0.0f, 0.5f);
 
-    const std::string file = FindFontFile("IPAGothic");
-    if (!file.empty() &&
-        io.Fonts->AddFontFromFileTTF(file.c_str(), pixelSize, nullptr, io.Fonts->GetGlyphRangesJapanese())) {
-        // The settings dialog marks its rows with "□", which the Japanese ranges leave out.
-        static const ImWchar kShapes[] = {0x25A0, 0x25FF, 0};
-        ImFontConfig merge;
-        merge.MergeMode = true;
-        io.Fonts->AddFontFromFileTTF(file.c_str(), pixelSize, &merge, kShapes);
-        return true;
-    }
+    // Only the glyphs the menus and dialogs spell, with the kana and full-width forms, and later
+    // those a game's labels need: a whole Japanese atlas is some 20 MB.
+    ReleaseDialogFont();
+    auto* f = new DialogFont;
+    f->file = FindFontFile("IPAGothic");
+    f->pixelSize = pixelSize;
+    io.UserData = f;
+    if (AddDialogFace(*f)) return true;
     io.Fonts->AddFontDefault();
     return false;
+}
+
+void NeedDialogGlyphs(const std::string& utf8) {
+    DialogFont* f = CurrentDialogFont();
+    ImFont* font = ImGui::GetFont();
+    if (!f || f->file.empty() || !font) return;
+    for (size_t i = 0; i < utf8.size();) {
+        // Lead bytes give the length; broken sequences are passed over (ImGui shows '?').
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        const size_t n = b < 0xC2 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (b < 0xC2 || i + n > utf8.size()) {
+            ++i;
+            continue;
+        }
+        char32_t c = b & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += n;
+        if (c < 0x80 || c > 0xFFFF || font->FindGlyphNoFallback(ImWchar(c))) continue;
+        auto at = std::lower_bound(f->extra.begin(), f->extra.end(), ImWchar(c));
+        if (at != f->extra.end() && *at == ImWchar(c)) continue;  // asked for; the face may lack it
+        f->extra.insert(at, ImWchar(c));
+        f->pending = true;
+    }
+}
+
+bool RebuildDialogFont() {
+    DialogFont* f = CurrentDialogFont();
+    if (!f || !f->pending) return false;
+    f->pending = false;
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    atlas.Clear();
+    if (!AddDialogFace(*f)) atlas.AddFontDefault();
+    atlas.Build();
+    return true;
+}
+
+void ReleaseDialogFont() {
+    if (!ImGui::GetCurrentContext()) return;
+    delete static_cast<DialogFont*>(ImGui::GetIO().UserData);
+    ImGui::GetIO().UserData = nullptr;
 }

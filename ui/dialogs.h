@@ -38,5 +38,12 @@ bool RunModalDialog(Game& g, const std::function<bool()>& frame);
 // Loads the Japanese dialog font (IPAGothic through fontconfig) into the current ImGui context
 // and sets the dialogs' style. False when no font file was found; ImGui's own font is used then.
 bool SetupDialogFont(float pixelSize = 16.0f);
+// The atlas holds the glyphs of the program's own texts. Texts a game gives (slot titles, menu
+// labels) are passed here while drawn; glyphs they need that the atlas lacks are noted, and
+// RebuildDialogFont adds them between frames: true when the atlas changed, so the renderer's
+// font texture must be made again. ReleaseDialogFont before the context is destroyed.
+void NeedDialogGlyphs(const std::string& utf8);
+bool RebuildDialogFont();
+void ReleaseDialogFont();
 // The font file fontconfig picks for a family name ("" when none).
 std::string FindFontFile(const char* family);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/dialogs.h"
+
 std::string MenuLabel(const std::string& label) {
     std::string out;
     for (size_t i = 0; i < label.size(); ++i) {
@@ -223,6 +225,7 @@ struct Painter {
     }
     void Label(const std::string& label, ImVec2 at, ImU32 colour, bool underline) const {
         const std::string text = MenuLabel(label);
+        NeedDialogGlyphs(text);  // labels may come from the game
         dl->AddText(font, size, at, colour, text.c_str());
         size_t pos = 0;
         if (!underline || !MenuAccessKey(label, &pos) || pos >= text.size()) return;

@@ -28,11 +28,14 @@ namespace {
 
 constexpr int kPictureW = 640;
 constexpr int kPictureH = 480;
-constexpr int kPictureBytes = kPictureW * kPictureH * 3;
+constexpr int kPictureBytes = kPictureW * kPictureH * 4;
+constexpr int kSourceBytes = kPictureW * kPictureH * 3;
 // The menu bar's band above the picture in a window.
 constexpr int kBand = 20;
-// Redraws for the overlay alone (menu hover) need not come faster than this.
+// Redraws for the overlay alone (menu hover) need not come faster than this, and stop this
+// long after the last input or window event: a menu bar nobody touches does not change.
 constexpr uint32_t kOverlayRedrawMs = 16;
+constexpr uint32_t kOverlayQuietMs = 500;
 
 uint32_t PaletteColour(char c, bool icon) {
     if (icon) {
@@ -176,7 +179,16 @@ bool ImGuiSurface::Open(const std::string& title, int w, int h, unsigned extraFl
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_HIDDEN | extraFlags);
     if (!window) return false;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    // A 640x480 picture and a menu bar need no 3D stack: without a GPU that is a software GL
+    // with a thread per core and some 90 MB. SDL_RENDER_DRIVER still picks another renderer.
+    // The software renderer draws into the window's framebuffer, which SDL would otherwise
+    // present through a GL texture of its own (bringing up the same stack).
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (!asked || !*asked || SDL_strcasecmp(asked, "software") == 0) {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
         Close();
@@ -196,6 +208,7 @@ void ImGuiSurface::Close() {
     if (imgui) {
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(imgui);
+        ReleaseDialogFont();
         ImGui_ImplSDLRenderer_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext(imgui);
@@ -224,6 +237,8 @@ void ImGuiSurface::Feed(const void* raw) {
 
 void ImGuiSurface::BeginFrame() {
     ImGui::SetCurrentContext(imgui);
+    // Glyphs a game's labels asked for last frame: the next frame draws them.
+    if (RebuildDialogFont()) ImGui_ImplSDLRenderer_DestroyFontsTexture();
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -268,11 +283,15 @@ bool SdlWindow::Create(const std::string& utf8Title) {
         SDL_SetWindowIcon(surface_.window, icon);
         SDL_FreeSurface(icon);
     }
-    texture_ = SDL_CreateTexture(surface_.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, kPictureW,
+    // The window's own 32-bit format, so no renderer converts the picture on every draw.
+    texture_ = SDL_CreateTexture(surface_.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kPictureW,
                                  kPictureH);
     {
         std::lock_guard<std::mutex> lock(pictureMutex_);
         picture_.assign(kPictureBytes, 0);
+        lastSource_.clear();
+        dirtyTop_ = 0;
+        dirtyBottom_ = kPictureH;
         pictureDirty_ = true;
     }
     // The game never types text; keep an input method from eating its keys.
@@ -445,25 +464,44 @@ void SdlWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (picture_.size() != size_t(kPictureBytes)) picture_.assign(kPictureBytes, 0);
     const bool keep = keepW > 0 && keepH > 0;
+    // Rows like the last frame's are no news: while a page waits only the icon's rows change,
+    // and only those are converted and uploaded.
+    const bool known = !keep && lastSource_.size() == size_t(kSourceBytes);
+    if (keep) lastSource_.clear();
+    else if (!known) lastSource_.assign(kSourceBytes, 0);
+    const int left = keep ? std::clamp(keepX, 0, kPictureW) : 0, right = keep ? std::clamp(keepX + keepW, 0, kPictureW) : 0;
+    constexpr size_t kRow = size_t(kPictureW) * 3;
     for (int y = 0; y < kPictureH; ++y) {
-        const uint8_t* src = bgr + size_t(kPictureH - 1 - y) * kPictureW * 3;
-        uint8_t* dst = picture_.data() + size_t(y) * kPictureW * 3;
-        if (!keep || y < keepY || y >= keepY + keepH) {
-            std::memcpy(dst, src, kPictureW * 3);
-            continue;
-        }
+        const size_t at = size_t(kPictureH - 1 - y) * kRow;
+        const uint8_t* src = bgr + at;
+        if (known && std::memcmp(lastSource_.data() + at, src, kRow) == 0) continue;
+        if (!keep) std::memcpy(lastSource_.data() + at, src, kRow);
+        uint8_t* dst = picture_.data() + size_t(y) * kPictureW * 4;
         // A video plays in the kept rectangle: only the parts of the row beside it change.
-        const int left = std::clamp(keepX, 0, kPictureW), right = std::clamp(keepX + keepW, 0, kPictureW);
-        std::memcpy(dst, src, size_t(left) * 3);
-        std::memcpy(dst + right * 3, src + right * 3, size_t(kPictureW - right) * 3);
+        const bool kept = keep && y >= keepY && y < keepY + keepH;
+        for (int x = 0; x < kPictureW; ++x) {
+            if (kept && x >= left && x < right) continue;
+            dst[x * 4 + 0] = src[x * 3 + 0];
+            dst[x * 4 + 1] = src[x * 3 + 1];
+            dst[x * 4 + 2] = src[x * 3 + 2];
+            dst[x * 4 + 3] = 0xFF;
+        }
+        dirtyTop_ = std::min(dirtyTop_, y);
+        dirtyBottom_ = std::max(dirtyBottom_, y + 1);
+        pictureDirty_ = true;
     }
-    pictureDirty_ = true;
 }
 
 void SdlWindow::UploadPicture() {
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (!pictureDirty_ || !texture_) return;
-    SDL_UpdateTexture(texture_, nullptr, picture_.data(), kPictureW * 3);
+    const int top = std::clamp(dirtyTop_, 0, kPictureH), bottom = std::clamp(dirtyBottom_, top, kPictureH);
+    if (bottom > top) {
+        const SDL_Rect rows{0, top, kPictureW, bottom - top};
+        SDL_UpdateTexture(texture_, &rows, picture_.data() + size_t(top) * kPictureW * 4, kPictureW * 4);
+    }
+    dirtyTop_ = kPictureH;
+    dirtyBottom_ = 0;
     pictureDirty_ = false;
 }
 
@@ -563,8 +601,10 @@ void SdlWindow::Present() {
         dirty = pictureDirty_;
     }
     const uint32_t now = SDL_GetTicks();
-    if (!dirty && !(overlay_ && now - lastDraw_ >= kOverlayRedrawMs)) return;
-    lastDraw_ = now;
+    // lastDraw_ 0: the window was exposed, resized or came back from a dialog.
+    const bool overlayBusy = overlay_ && now - lastEvent_ < kOverlayQuietMs;
+    if (!dirty && lastDraw_ != 0 && !(overlayBusy && now - lastDraw_ >= kOverlayRedrawMs)) return;
+    lastDraw_ = now ? now : 1;
     Draw(nullptr, nullptr);
 }
 
@@ -630,6 +670,7 @@ bool SdlWindow::PollEvent(WindowEvent& e) {
     if (!Created()) return false;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
+        lastEvent_ = SDL_GetTicks();
         surface_.Feed(&ev);
         NoteKey(&ev, false);
         grabbing_.store(OverlayGrabs());
@@ -711,6 +752,8 @@ bool SdlWindow::RunModal(const std::function<bool()>& frame) {
     SwallowHeldKeys();
     surface_.imgui = savedMain;
     if (nested) {
+        ImGui::SetCurrentContext(own);
+        ReleaseDialogFont();
         ImGui_ImplSDLRenderer_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext(own);

@@ -144,6 +144,7 @@ private:
     int modalDepth_ = 0;
     bool inFrame_ = false;
     uint32_t lastDraw_ = 0;
+    uint32_t lastEvent_ = 0;  // SDL ticks of the last event polled
     std::function<void()> overlay_;
     std::deque<WindowEvent> posted_;
     struct DialogTexture { int key, w, h; SDL_Texture* texture; };
@@ -158,8 +159,10 @@ private:
     std::atomic<bool> grabbing_{false};
 
     std::mutex pictureMutex_;
-    std::vector<uint8_t> picture_;  // top-down BGR, as the texture wants it
+    std::vector<uint8_t> picture_;     // top-down 32-bit pixels, as the texture wants them
+    std::vector<uint8_t> lastSource_;  // the last whole frame published, bottom-up BGR
     bool pictureDirty_ = false;
+    int dirtyTop_ = 0, dirtyBottom_ = 0;  // rows of picture_ not yet uploaded
 };
 
 class SdlBoxes : public MessageBoxes {

@@ -1,6 +1,7 @@
 // The archive byte formats: index readers, descrambling, run-length codecs and writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -355,6 +356,80 @@ TEST(Rle32, ColourCoverageAndRuns) {
         ASSERT_EQ(cc[i * 3], rec[i * 4]);
         ASSERT_EQ(cc[i * 3 + 2], rec[i * 4 + 2]);
         ASSERT_EQ(aa[i * 3 + 1], rec[i * 4 + 3]);
+    }
+}
+
+namespace {
+
+// The format read the plain way, one record at a time, for comparing against the decoders'
+// wide stores: same pixels, same counts, and nothing touched past what was decoded.
+RleResult ReferenceDecode(const Bytes& in, size_t bpp, uint8_t* colour, uint8_t* alpha, size_t pixels) {
+    size_t p = 0, at = 0;
+    RleResult r;
+    while (at < pixels && p < in.size()) {
+        const unsigned flags = in[p++];
+        for (int k = 0; k < 8 && at < pixels; ++k) {
+            const bool run = (flags >> k) & 1;
+            if (in.size() - p < (run ? bpp + 2 : bpp)) return {at, in.size(), false};
+            size_t n = run ? (size_t(in[p + bpp]) << 8 | in[p + bpp + 1]) + 1 : 1;
+            n = std::min(n, pixels - at);
+            for (size_t i = 0; i < n; ++i, ++at) {
+                std::memcpy(colour + at * 3, &in[p], 3);
+                if (alpha) std::memset(alpha + at * 3, in[p + 3], 3);
+            }
+            p += run ? bpp + 2 : bpp;
+        }
+    }
+    r.pixels = at;
+    r.consumed = p;
+    r.complete = at == pixels;
+    return r;
+}
+
+// Random streams in the mix a painted picture gives: literal stretches, runs of two to eight,
+// now and then a long one, all records random.
+Bytes RandomStream(size_t bpp, size_t groups, uint32_t seed) {
+    Bytes s;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (size_t g = 0; g < groups; ++g) {
+        const uint8_t flags = (next() % 3 == 0) ? 0 : uint8_t(next() & next());
+        s.push_back(flags);
+        for (int k = 0; k < 8; ++k) {
+            for (size_t b = 0; b < bpp; ++b) s.push_back(uint8_t(next()));
+            if ((flags >> k) & 1) {
+                const uint32_t count = next() % 16 == 0 ? next() % 3000 : 1 + next() % 7;
+                s.push_back(uint8_t(count >> 8));
+                s.push_back(uint8_t(count));
+            }
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(Rle, DecodersMatchTheRecordByRecordReading) {
+    // Targets larger and smaller than the stream fills, and streams cut anywhere (mid-record
+    // included), so the wide stores meet both ends.
+    for (size_t bpp : {size_t(3), size_t(4)}) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            const Bytes full = RandomStream(bpp, 400, seed);
+            for (size_t pixels : {size_t(1), size_t(7), size_t(100), size_t(2000), size_t(9000), size_t(60000)}) {
+                for (size_t cut : {full.size(), full.size() - 1, full.size() / 2 + 3, size_t(90), size_t(41)}) {
+                    const Bytes in(full.begin(), full.begin() + std::min(cut, full.size()));
+                    Bytes wantC(pixels * 3 + 32, 0xee), wantA(wantC), gotC(wantC), gotA(wantC);
+                    const RleResult want = ReferenceDecode(in, bpp, wantC.data(), bpp == 4 ? wantA.data() : nullptr, pixels);
+                    const RleResult got = bpp == 3 ? DecodeRle24(in, gotC.data(), pixels)
+                                                   : DecodeRle32(in, gotC.data(), gotA.data(), pixels);
+                    SCOPED_TRACE(testing::Message() << "bpp " << bpp << " seed " << seed << " pixels " << pixels << " cut " << cut);
+                    EXPECT_EQ(got.pixels, want.pixels);
+                    EXPECT_EQ(got.consumed, want.consumed);
+                    EXPECT_EQ(got.complete, want.complete);
+                    EXPECT_TRUE(gotC == wantC);
+                    EXPECT_TRUE(gotA == wantA);
+                }
+            }
+        }
     }
 }
 

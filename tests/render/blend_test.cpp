@@ -118,6 +118,40 @@ TEST(Blend, RunLengthsAndAlignments) {
     }
 }
 
+// Coverage laid out as a sprite's: long empty stretches, solid ones and soft edges, starting at
+// every offset against the 64-byte steps, also with the picture blended onto itself.
+TEST(Blend, SpriteShapedCoverage) {
+    constexpr size_t n = 4096;
+    std::vector<uint8_t> src(n + 64), dst(n + 64), cov(n + 64);
+    uint32_t seed = 7;
+    auto rnd = [&] { seed = seed * 1103515245 + 12345; return seed >> 16; };
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(rnd()), dst[i] = uint8_t(rnd());
+    for (size_t i = 0; i < cov.size();) {
+        const size_t len = 1 + rnd() % 150;
+        const unsigned kind = rnd() % 4;
+        for (size_t k = 0; k < len && i < cov.size(); ++k, ++i)
+            cov[i] = kind == 0 || kind == 1 ? 0 : kind == 2 ? 255 : uint8_t(rnd());
+    }
+    std::vector<Variant> all = Variants();
+    all.push_back({"scalar", blend::LevelScalar, blend::MaskedScalar});
+    for (const Variant& v : all) {
+        for (size_t off : {size_t(0), size_t(3), size_t(17), size_t(40)}) {
+            for (int lv : {255, 256, 128, 1, 300, -5}) {
+                std::vector<uint8_t> out = dst;
+                v.masked(out.data() + off, src.data() + off, cov.data() + off, n, lv);
+                for (size_t i = 0; i < out.size(); ++i) {
+                    const uint8_t want = i < off || i >= off + n ? dst[i] : ExpectMasked(dst[i], src[i], cov[i], lv);
+                    ASSERT_EQ(out[i], want) << v.name << " offset " << off << " level " << lv << " i " << i;
+                }
+                // Onto itself: every byte blends with its own value, so nothing changes.
+                std::vector<uint8_t> self = dst;
+                v.masked(self.data() + off, self.data() + off, cov.data() + off, n, lv);
+                ASSERT_EQ(self, dst) << v.name << " onto itself, offset " << off << " level " << lv;
+            }
+        }
+    }
+}
+
 TEST(Blend, PublicEntryPoints) {
     struct Case {
         int length;
