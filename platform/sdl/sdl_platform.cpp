@@ -407,7 +407,31 @@ void SdlWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int
         std::memcpy(dst, src, size_t(left) * 3);
         std::memcpy(dst + right * 3, src + right * 3, size_t(kPictureW - right) * 3);
     }
+    OverlayVideoLocked();
     pictureDirty_ = true;
+}
+
+void SdlWindow::OverlayVideoLocked() {
+    for (int r = 0; r < videoH_ && !video_.empty(); ++r)
+        std::memcpy(picture_.data() + (size_t(videoY_ + r) * kPictureW + videoX_) * 3,
+                    video_.data() + size_t(r) * videoW_ * 3, size_t(videoW_) * 3);
+}
+
+void SdlWindow::PublishVideo(const uint8_t* bgr, int x, int y, int w, int h) {
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > kPictureW || y + h > kPictureH) return;
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    if (picture_.size() != size_t(kPictureBytes)) picture_.assign(kPictureBytes, 0);
+    video_.resize(size_t(w) * h * 3);
+    for (int r = 0; r < h; ++r) std::memcpy(video_.data() + size_t(r) * w * 3, bgr + size_t(h - 1 - r) * w * 3, size_t(w) * 3);
+    videoX_ = x, videoY_ = y, videoW_ = w, videoH_ = h;
+    OverlayVideoLocked();
+    pictureDirty_ = true;
+}
+
+void SdlWindow::EndVideo() {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    video_.clear();
+    videoW_ = videoH_ = 0;
 }
 
 void SdlWindow::UploadPicture() {
@@ -721,6 +745,7 @@ SdlPlatform::SdlPlatform(std::filesystem::path gameDir) : fs(std::move(gameDir))
     platform.shell = &shell;
     platform.window = &window;
     platform.audio = &audio;
+    platform.video = &video;
     platform.headless = false;
 }
 

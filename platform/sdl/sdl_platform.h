@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "movie/video_player.h"
 #include "platform/picture_fit.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -89,6 +90,8 @@ public:
     void* DialogPicture(int key, const uint8_t* rgbTopDown, int w, int h) override;
     void SetTitle(const std::string& utf8Title) override;
     void Publish(const uint8_t* bgrBottomUp, int keepX, int keepY, int keepW, int keepH) override;
+    void PublishVideo(const uint8_t* bgrBottomUp, int x, int y, int w, int h) override;
+    void EndVideo() override;
     bool SetFullScreen(bool on) override;
     bool SetWindowScale(int scale) override;
 
@@ -130,6 +133,9 @@ private:
     std::mutex pictureMutex_;
     std::vector<uint8_t> picture_;  // top-down BGR, as the texture wants it
     bool pictureDirty_ = false;
+    std::vector<uint8_t> video_;  // the video frame over the picture, top-down BGR
+    int videoX_ = 0, videoY_ = 0, videoW_ = 0, videoH_ = 0;
+    void OverlayVideoLocked();
 };
 
 class SdlBoxes : public MessageBoxes {
@@ -156,6 +162,7 @@ struct SdlPlatform {
     SdlShell shell{fs};
     SdlBoxes boxes{window};
     SdlAudioDevice audio;
+    VideoPlayer video{clock, &window, &audio, true};
     Platform platform;
 
 private:
