@@ -19,6 +19,7 @@
 #include "render/option_script.h"
 #include "tools/definition_check.h"
 #include "tools/kinds.h"
+#include "tools/movie_kind.h"
 #include "tools/tool_io.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,7 @@ const char kHelp[] =
     "      a file without a number among them is refused\n"
     "  odntool verify ARCHIVE [--kind KIND]\n"
     "      checks the index against the file and decodes every entry; names the first fault\n"
+    "%s"
     "\n"
     "The kind is found from the archive's name (Data00.odn ... data06.odn; dataNN.odn inside a\n"
     "snd folder holds voices) unless --kind gives it. Kinds (file stem accepted as well):\n"
@@ -532,12 +534,13 @@ int Usage(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "movie") return MovieMain(std::vector<std::string>(argv + 2, argv + argc));
     std::vector<std::string> args;
     std::optional<Kind> kind;
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
         if (s == "--help" || s == "-h") {
-            std::printf(kHelp, KindList().c_str());
+            std::printf(kHelp, kMovieHelp, KindList().c_str());
             return 0;
         }
         if (s == "--version") {

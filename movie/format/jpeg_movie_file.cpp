@@ -206,3 +206,73 @@ std::vector<uint8_t> EncodeJpeg(const uint8_t* rgbTopDown, int width, int height
 }
 
 }  // namespace jpegmovie
+
+namespace jpegmovie {
+namespace {
+
+struct CheckError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char text[JMSG_LENGTH_MAX];
+};
+
+void CheckAbort(j_common_ptr c) {
+    CheckError* e = reinterpret_cast<CheckError*>(c->err);
+    c->err->format_message(c, e->text);
+    std::longjmp(e->jump, 1);
+}
+
+// Corrupt data is only a warning to the library; a check counts it as a fault.
+void CheckWarning(j_common_ptr c, int level) {
+    CheckError* e = reinterpret_cast<CheckError*>(c->err);
+    if (level < 0 && e->mgr.num_warnings++ == 0) c->err->format_message(c, e->text);
+}
+
+// 0 fine, 1 library error (text in err.text), 2 not a movie frame (reason in `what`).
+int CheckInto(const uint8_t* data, size_t size, bool decode, CheckError& err, const char*& what, uint8_t* row) {
+    jpeg_decompress_struct c;
+    c.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = CheckAbort;
+    err.mgr.emit_message = CheckWarning;
+    jpeg_create_decompress(&c);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&c);
+        return 1;
+    }
+    jpeg_mem_src(&c, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&c, TRUE);
+    int result = 0;
+    if (c.progressive_mode || c.arith_code) what = "not a baseline JPEG", result = 2;
+    else if (c.num_components != 3) what = "not three colour components", result = 2;
+    else if (c.image_width != 640 || c.image_height != 480) what = "not 640x480", result = 2;
+    if (result == 0 && decode) {
+        c.out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(&c);
+        while (c.output_scanline < c.output_height) {
+            JSAMPROW r = row;
+            jpeg_read_scanlines(&c, &r, 1);
+        }
+        jpeg_finish_decompress(&c);
+        if (err.mgr.num_warnings > 0) result = 1;
+    }
+    jpeg_destroy_decompress(&c);
+    return result;
+}
+
+}  // namespace
+
+bool CheckFrame(const uint8_t* data, size_t size, bool decode, std::string& why) {
+    if (!data || size < 4) {
+        why = "not a JPEG stream";
+        return false;
+    }
+    CheckError err{};
+    const char* what = "";
+    std::vector<uint8_t> row(640 * 3 + 16);
+    const int rc = CheckInto(data, size, decode, err, what, row.data());
+    if (rc == 1) why = err.text;
+    if (rc == 2) why = what;
+    return rc == 0;
+}
+
+}  // namespace jpegmovie

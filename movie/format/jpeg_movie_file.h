@@ -60,3 +60,12 @@ namespace jpegmovie {
 std::vector<uint8_t> EncodeJpeg(const uint8_t* rgbTopDown, int width, int height, int quality);
 
 }  // namespace jpegmovie
+
+namespace jpegmovie {
+
+// Reads a JPEG stream's header (and, with `decode`, the whole picture, to catch damage past
+// the header). False with `why` for anything a movie frame cannot be: not JPEG, progressive or
+// arithmetic coded, not three components, or another size than 640 x 480.
+bool CheckFrame(const uint8_t* data, size_t size, bool decode, std::string& why);
+
+}  // namespace jpegmovie
