@@ -57,6 +57,7 @@ struct Encoder {
 
 bool EncodeVideo(const std::filesystem::path& out, const VideoEncodeOptions& o, int frames,
                  const std::function<void(int, uint8_t*)>& draw, const std::vector<float>& mono, std::string& why) {
+    av_log_set_level(AV_LOG_ERROR);
     Encoder e;
     auto fail = [&](const std::string& w) {
         why = w;
