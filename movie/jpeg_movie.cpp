@@ -1,4 +1,5 @@
 // JPEG-frame movies: the entry index of the open movie file and frame decoding on libjpeg-turbo.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "movie/format/jpeg_movie_file.h"
+#include "movie/jpeg_frame.h"
 #include "movie/movie.h"
 #include "render/render.h"
 #include "shell/game.h"
@@ -42,8 +44,7 @@ void Quiet(j_common_ptr, int) {}
 
 }  // namespace
 
-// Decodes one JPEG stream into a bottom-up BGR FrameBuffer with the fast options. Kept free of
-// C++ objects with destructors: the decoder's fatal error leaves it by longjmp.
+// Kept free of C++ objects with destructors: the decoder's fatal error leaves it by longjmp.
 bool DecodeJpegFrameFast(const uint8_t* data, size_t size, uint8_t* target) {
     jpeg_decompress_struct cinfo;
     AbortingError err;
@@ -72,10 +73,15 @@ bool DecodeJpegFrameFast(const uint8_t* data, size_t size, uint8_t* target) {
         return false;
     }
     // Rows go bottom-up at the picture's stride, so a smaller frame sits at the top left.
+    // Several rows a call: the merged upsampler then writes straight into the picture
+    // instead of through its spare row.
     const unsigned height = cinfo.output_height;
+    JSAMPROW rows[16];
     while (cinfo.output_scanline < height) {
-        JSAMPROW row = target + size_t(kScreenH - 1 - cinfo.output_scanline) * (kScreenW * 3);
-        jpeg_read_scanlines(&cinfo, &row, 1);
+        const unsigned first = cinfo.output_scanline;
+        const unsigned n = std::min<unsigned>(16, height - first);
+        for (unsigned i = 0; i < n; ++i) rows[i] = target + size_t(kScreenH - 1 - (first + i)) * (kScreenW * 3);
+        if (jpeg_read_scanlines(&cinfo, rows, n) == 0) break;
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

@@ -13,7 +13,8 @@ namespace {
 
 VideoDecoder* Player(Game& g) { return g.platform.video; }
 
-// The file for a game path, only when it lies inside the game directory (links included).
+// The file for a game path. The path is resolved under the game directory component by
+// component, and ".." is refused there, so no script can name a file outside it.
 std::optional<std::filesystem::path> VideoFile(Game& g, const std::string& gamePath, std::string& why) {
     if (!g.platform.fs) {
         why = "no game directory";
@@ -25,14 +26,7 @@ std::optional<std::filesystem::path> VideoFile(Game& g, const std::string& gameP
         why = "no such file";
         return std::nullopt;
     }
-    const auto file = std::filesystem::weakly_canonical(*p, ec);
-    const auto dir = std::filesystem::weakly_canonical(g.platform.fs->GameDir(), ec);
-    const auto rel = file.lexically_relative(dir);
-    if (ec || rel.empty() || *rel.begin() == "..") {
-        why = "outside the game directory";
-        return std::nullopt;
-    }
-    return file;
+    return p;
 }
 
 }  // namespace

@@ -248,8 +248,8 @@ bool VideoStream::Convert(uint8_t* dst, int w, int h, int stride) {
     d.sws = sws_getCachedContext(d.sws, d.frame->width, d.frame->height, AVPixelFormat(d.frame->format), w, h,
                                  AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!d.sws) return false;
-    uint8_t* planes[4] = {dst + size_t(h - 1) * size_t(stride), nullptr, nullptr, nullptr};
-    int strides[4] = {-stride, 0, 0, 0};
+    uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
     return sws_scale(d.sws, d.frame->data, d.frame->linesize, 0, d.frame->height, planes, strides) == h;
 }
 

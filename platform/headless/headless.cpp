@@ -33,7 +33,7 @@ void HeadlessWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW
     if (!video.empty()) {
         for (int r = 0; r < videoH; ++r)
             std::memcpy(&picture[size_t(479 - (videoY + r)) * 1920 + size_t(videoX) * 3],
-                        &video[size_t(videoH - 1 - r) * videoW * 3], size_t(videoW) * 3);
+                        &video[size_t(r) * videoW * 3], size_t(videoW) * 3);
     }
     ++published;
 }
@@ -46,7 +46,7 @@ void HeadlessWindow::PublishVideo(const uint8_t* bgr, int x, int y, int w, int h
     video.assign(bgr, bgr + size_t(w) * h * 3);
     videoX = x, videoY = y, videoW = w, videoH = h;
     for (int r = 0; r < h; ++r)
-        std::memcpy(&picture[size_t(479 - (y + r)) * 1920 + size_t(x) * 3], &video[size_t(h - 1 - r) * w * 3], size_t(w) * 3);
+        std::memcpy(&picture[size_t(479 - (y + r)) * 1920 + size_t(x) * 3], &video[size_t(r) * w * 3], size_t(w) * 3);
     ++videoFrames;
 }
 

@@ -102,7 +102,7 @@ public:
     int captionMenuHeight = 0;
     int published = 0;
     std::vector<uint8_t> picture;  // last published, bottom-up BGR
-    std::vector<uint8_t> video;    // the video frame shown over it, bottom-up BGR
+    std::vector<uint8_t> video;    // the video frame shown over it, top-down BGR
     int videoX = 0, videoY = 0, videoW = 0, videoH = 0;
     int videoFrames = 0;
     std::mutex mutex;

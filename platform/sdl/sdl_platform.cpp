@@ -421,8 +421,7 @@ void SdlWindow::PublishVideo(const uint8_t* bgr, int x, int y, int w, int h) {
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > kPictureW || y + h > kPictureH) return;
     std::lock_guard<std::mutex> lock(pictureMutex_);
     if (picture_.size() != size_t(kPictureBytes)) picture_.assign(kPictureBytes, 0);
-    video_.resize(size_t(w) * h * 3);
-    for (int r = 0; r < h; ++r) std::memcpy(video_.data() + size_t(r) * w * 3, bgr + size_t(h - 1 - r) * w * 3, size_t(w) * 3);
+    video_.assign(bgr, bgr + size_t(w) * h * 3);
     videoX_ = x, videoY_ = y, videoW_ = w, videoH_ = h;
     OverlayVideoLocked();
     pictureDirty_ = true;

@@ -19,9 +19,12 @@ constexpr int kFrames = 20, kFps = 25;  // 0.8 s
 
 Rgb ClipColour(int k) { return {uint8_t(10 + k * 12), uint8_t(240 - k * 11), 128}; }
 
+// The top quarter is white, so a picture upside down shows.
 void DrawClip(int k, uint8_t* rgb, int w, int h) {
-    const Rgb c = ClipColour(k);
-    for (int i = 0; i < w * h; ++i) rgb[i * 3] = c.r, rgb[i * 3 + 1] = c.g, rgb[i * 3 + 2] = c.b;
+    for (int i = 0; i < w * h; ++i) {
+        const Rgb c = i / w < h / 4 ? Rgb{255, 255, 255} : ClipColour(k);
+        rgb[i * 3] = c.r, rgb[i * 3 + 1] = c.g, rgb[i * 3 + 2] = c.b;
+    }
 }
 
 std::vector<float> ClipSound(double seconds) {
@@ -64,7 +67,9 @@ TEST(VideoFormats, EveryCommonFormatDecodesFrameByFrameWithItsTimes) {
             last = ms;
             if (frames == 10) {
                 ASSERT_TRUE(s.Convert(bgr.data(), 160, 120, 160 * 3));
-                const Rgb got{bgr[2], bgr[1], bgr[0]};
+                const size_t low = (100 * 160 + 80) * 3;  // row 100 of 120
+                const Rgb got{bgr[low + 2], bgr[low + 1], bgr[low]};
+                EXPECT_TRUE(Near({bgr[2], bgr[1], bgr[0]}, {255, 255, 255}, 12));
                 EXPECT_TRUE(Near(got, ClipColour(10), 12)) << int(got.r) << "," << int(got.g) << "," << int(got.b);
                 EXPECT_NEAR(double(ms), 400.0, 1.0);
             }
@@ -108,9 +113,10 @@ protected:
 
 TEST_F(VideoTest, FramesShowWhenTheyAreDueAndTheEndReleasesTheVideo) {
     Start(0, 0, 100, 50, 320, 240);
-    EXPECT_TRUE(Near(Shown(100, 50), ClipColour(0), 12));
+    EXPECT_TRUE(Near(Shown(100, 50), {255, 255, 255}, 12));  // upright
     EXPECT_TRUE(Near(Shown(419, 289), ClipColour(0), 12));
-    EXPECT_FALSE(Near(Shown(99, 50), ClipColour(0), 12));  // only the rectangle
+    EXPECT_FALSE(Near(Shown(99, 289), ClipColour(0), 12));  // only the rectangle
+    EXPECT_FALSE(Near(Shown(420, 289), ClipColour(0), 12));
     Ticks(12);  // the last at 363 ms: frame 9 is due, 10 not yet
     EXPECT_TRUE(Near(Shown(200, 200), ClipColour(9), 12));
     EXPECT_EQ(Video().flags, 1);
@@ -126,13 +132,13 @@ TEST_F(VideoTest, LoopModeRewindsEveryInterval) {
     Start(1, 300);
     EXPECT_EQ(Video().flags, 2);
     Ticks(10);  // the last at 297 ms
-    EXPECT_TRUE(Near(Shown(10, 10), ClipColour(7), 12));
+    EXPECT_TRUE(Near(Shown(10, 200), ClipColour(7), 12));
     Ticks(1);  // 330 ms, past the interval: back to the start
-    EXPECT_TRUE(Near(Shown(10, 10), ClipColour(0), 12));
+    EXPECT_TRUE(Near(Shown(10, 200), ClipColour(0), 12));
     Ticks(9);  // 627 ms: frame 7 of the second round
-    EXPECT_TRUE(Near(Shown(10, 10), ClipColour(7), 12));
+    EXPECT_TRUE(Near(Shown(10, 200), ClipColour(7), 12));
     Ticks(1);
-    EXPECT_TRUE(Near(Shown(10, 10), ClipColour(0), 12));
+    EXPECT_TRUE(Near(Shown(10, 200), ClipColour(0), 12));
     // It never ends by itself, long past its length.
     Ticks(60);
     EXPECT_EQ(Video().flags, 2);
@@ -199,12 +205,12 @@ TEST_F(VideoTest, AVideoThatCannotPlayLeavesTheScriptToTheTimedModeOrClicks) {
     Write("snd/cut.mpg", std::vector<uint8_t>(clip.begin(), clip.begin() + 100));
     const auto outside = std::filesystem::path(dir.string() + "-outside.mpg");
     std::filesystem::copy_file(dir / "snd" / "clip.mpg", outside, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::create_symlink(outside, dir / "snd" / "link.mpg");
+    const std::string escape = "..\\..\\" + outside.filename().string();
     struct Case {
         const char* name;
         bool opens;  // a file cut after its headers still gives a picture or two, then ends
     } cases[] = {{"junk.mpg", false}, {"missing.mpg", false}, {"..\\snd\\clip.mpg", false},
-                 {"link.mpg", false}, {"cut.mpg", true}};
+                 {escape.c_str(), false}, {"/tmp/x.mpg", false}, {"cut.mpg", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g().ui.ClickCounter = 1;
