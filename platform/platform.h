@@ -154,6 +154,11 @@ public:
     // window copies it and shows it on the main thread's next turn. `keep` is a rectangle of the
     // previous picture to leave untouched (a video playing there); width 0 for none.
     virtual void Publish(const uint8_t* bgrBottomUp, int keepX, int keepY, int keepW, int keepH) = 0;
+    // A video frame: w x h BGR pixels, rows top-down, for the picture rectangle at (x, y). It
+    // stays over every picture published after it, as a video window over the game's, until
+    // EndVideo. Called from the video decoder's thread.
+    virtual void PublishVideo(const uint8_t* bgrBottomUp, int x, int y, int w, int h) {}
+    virtual void EndVideo() {}
     virtual bool SetFullScreen(bool on) = 0;
     // Window size in windowed mode: 1, 2 or 3 times the picture, or 0 to fit the desktop. The
     // window stays resizable; the picture keeps its aspect inside it. False for other values.

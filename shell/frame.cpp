@@ -32,6 +32,7 @@ bool CurrentMessageRead(const Game& g) {
 
 void VideoStep(Game& g, uint32_t now) {
     LayerRecord& video = g.render.Layers[LayerMovieWindow];
+    Video_Step(g);
     if (video.flags == 0) return;
     if ((video.flags & 2) && Passed(now, static_cast<uint32_t>(video.rate)))
         video.rate = static_cast<int32_t>(Video_Rewind(g, static_cast<uint32_t>(video.level)));
@@ -116,6 +117,8 @@ bool FrameTick(Game& g) {
         FrameUpdate(g);
         if (g.platform.input) g.platform.input->EndFrame();
         if (g.settings.SimplifiedEffects == 1) QuickenEffect(g);
+        // The movie background moves on every tick, also while the script waits for a click.
+        if (g.GameMode != ModeHalt && g.GameMode != ModeOptionScreen) JpegMovie_FrameStep(g);
 
         if (g.script.ScriptRun != 0 && g.GameMode != ModeHalt) {
             if (TempMovieActive(g) && (g.render.Layers[LayerBackground].flags & (0x800 | 0x1000)))

@@ -20,6 +20,7 @@
 #include "tools/definition_check.h"
 #include "tools/kinds.h"
 #include "tools/message_text.h"
+#include "tools/movie_kind.h"
 #include "tools/tool_io.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +53,7 @@ const char kHelp[] =
     "  odntool verify ARCHIVE [--kind KIND]\n"
     "      checks the index against the file and decodes every entry; names the first fault\n"
     "      (and warns about half-width message text in scenario blocks)\n"
+    "%s"
     "\n"
     "The kind is found from the archive's name (Data00.odn ... data06.odn; dataNN.odn inside a\n"
     "snd folder holds voices) unless --kind gives it. Kinds (file stem accepted as well):\n"
@@ -612,6 +614,7 @@ int Usage(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "movie") return MovieMain(std::vector<std::string>(argv + 2, argv + argc));
     std::vector<std::string> args;
     std::optional<Kind> kind;
     bool force = false;
@@ -627,7 +630,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (s == "--help" || s == "-h") {
-            std::printf(kHelp, KindList().c_str());
+            std::printf(kHelp, kMovieHelp, KindList().c_str());
             return 0;
         }
         if (s == "--version") {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "demo/gen/audio.h"
+#include "demo/gen/movies.h"
 #include "demo/gen/pictures.h"
 #include "demo/gen/script_check.h"
 
@@ -159,6 +160,13 @@ int main(int argc, char** argv) {
             }
         });
     }
+    workers.emplace_back([&] { check(WriteFilmFrames(out / "movie", 24)); });
+    workers.emplace_back([&] {
+        std::string why;
+        const bool ok = WriteLampVideo(out / "lamp.mpg", why);
+        if (!ok) std::fprintf(stderr, "demo_gen: the video: %s\n", why.c_str());
+        check(ok);
+    });
     for (auto& w : workers) w.join();
 
     check(WriteFile(out / "names.txt", PlateNamesText()));

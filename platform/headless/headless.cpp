@@ -30,7 +30,30 @@ void HeadlessWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW
             }
         }
     }
+    if (!video.empty()) {
+        for (int r = 0; r < videoH; ++r)
+            std::memcpy(&picture[size_t(479 - (videoY + r)) * 1920 + size_t(videoX) * 3],
+                        &video[size_t(r) * videoW * 3], size_t(videoW) * 3);
+    }
     ++published;
+}
+
+void HeadlessWindow::PublishVideo(const uint8_t* bgr, int x, int y, int w, int h) {
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 640 || y + h > 480) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    constexpr size_t kBytes = 640 * 480 * 3;
+    if (picture.size() != kBytes) picture.assign(kBytes, 0);
+    video.assign(bgr, bgr + size_t(w) * h * 3);
+    videoX = x, videoY = y, videoW = w, videoH = h;
+    for (int r = 0; r < h; ++r)
+        std::memcpy(&picture[size_t(479 - (y + r)) * 1920 + size_t(x) * 3], &video[size_t(r) * w * 3], size_t(w) * 3);
+    ++videoFrames;
+}
+
+void HeadlessWindow::EndVideo() {
+    std::lock_guard<std::mutex> lock(mutex);
+    video.clear();
+    videoW = videoH = 0;
 }
 
 bool HeadlessWindow::PollEvent(WindowEvent& e) {
@@ -49,6 +72,7 @@ HeadlessPlatform::HeadlessPlatform(std::filesystem::path gameDir) : fs(std::move
     platform.window = &window;
     platform.audio = &audio;
     platform.dialogs = &dialogs;
+    platform.video = &video;
     platform.headless = true;
 }
 

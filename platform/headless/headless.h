@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "movie/video_player.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/gamepad.h"
 #include "platform/platform.h"
@@ -77,6 +78,8 @@ public:
     void PostEvent(const WindowEvent& e) override { events.push_back(e); }
     void SetTitle(const std::string& t) override { title = t; }
     void Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int keepH) override;
+    void PublishVideo(const uint8_t* bgr, int x, int y, int w, int h) override;
+    void EndVideo() override;
     bool SetFullScreen(bool on) override {
         fullScreen = on;
         if (on) ++fullScreenEntries;
@@ -99,6 +102,9 @@ public:
     int captionMenuHeight = 0;
     int published = 0;
     std::vector<uint8_t> picture;  // last published, bottom-up BGR
+    std::vector<uint8_t> video;    // the video frame shown over it, top-down BGR
+    int videoX = 0, videoY = 0, videoW = 0, videoH = 0;
+    int videoFrames = 0;
     std::mutex mutex;
 };
 
@@ -130,5 +136,7 @@ struct HeadlessPlatform {
     HeadlessWindow window;
     HeadlessDialogs dialogs;
     HeadlessAudioDevice audio{clock};
+    // Decodes on the frame update's turn against the headless clock.
+    VideoPlayer video{clock, &window, &audio, false};
     Platform platform;
 };

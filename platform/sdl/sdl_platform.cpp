@@ -490,6 +490,41 @@ void SdlWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int
         dirtyBottom_ = std::max(dirtyBottom_, y + 1);
         pictureDirty_ = true;
     }
+    OverlayVideoLocked();
+}
+
+void SdlWindow::OverlayVideoLocked() {
+    if (video_.empty() || videoW_ <= 0 || videoH_ <= 0) return;
+    // The picture holds 32-bit pixels; the video frame comes as BGR.
+    for (int r = 0; r < videoH_; ++r) {
+        uint8_t* dst = picture_.data() + (size_t(videoY_ + r) * kPictureW + videoX_) * 4;
+        const uint8_t* src = video_.data() + size_t(r) * videoW_ * 3;
+        for (int x = 0; x < videoW_; ++x) {
+            dst[x * 4 + 0] = src[x * 3 + 0];
+            dst[x * 4 + 1] = src[x * 3 + 1];
+            dst[x * 4 + 2] = src[x * 3 + 2];
+            dst[x * 4 + 3] = 0xFF;
+        }
+    }
+    dirtyTop_ = std::min(dirtyTop_, videoY_);
+    dirtyBottom_ = std::max(dirtyBottom_, videoY_ + videoH_);
+    pictureDirty_ = true;
+}
+
+void SdlWindow::PublishVideo(const uint8_t* bgr, int x, int y, int w, int h) {
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > kPictureW || y + h > kPictureH) return;
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    if (picture_.size() != size_t(kPictureBytes)) picture_.assign(kPictureBytes, 0);
+    video_.assign(bgr, bgr + size_t(w) * h * 3);
+    videoX_ = x, videoY_ = y, videoW_ = w, videoH_ = h;
+    OverlayVideoLocked();
+    pictureDirty_ = true;
+}
+
+void SdlWindow::EndVideo() {
+    std::lock_guard<std::mutex> lock(pictureMutex_);
+    video_.clear();
+    videoW_ = videoH_ = 0;
 }
 
 void SdlWindow::UploadPicture() {
@@ -833,6 +868,7 @@ SdlPlatform::SdlPlatform(std::filesystem::path gameDir) : fs(std::move(gameDir))
     platform.shell = &shell;
     platform.window = &window;
     platform.audio = &audio;
+    platform.video = &video;
     platform.headless = false;
 }
 

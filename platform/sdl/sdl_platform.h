@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "movie/video_player.h"
 #include "platform/picture_fit.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
@@ -92,6 +93,8 @@ public:
     void* DialogPicture(int key, const uint8_t* rgbTopDown, int w, int h) override;
     void SetTitle(const std::string& utf8Title) override;
     void Publish(const uint8_t* bgrBottomUp, int keepX, int keepY, int keepW, int keepH) override;
+    void PublishVideo(const uint8_t* bgrBottomUp, int x, int y, int w, int h) override;
+    void EndVideo() override;
     bool SetFullScreen(bool on) override;
     bool SetWindowScale(int scale) override;
 
@@ -163,6 +166,9 @@ private:
     std::vector<uint8_t> lastSource_;  // the last whole frame published, bottom-up BGR
     bool pictureDirty_ = false;
     int dirtyTop_ = 0, dirtyBottom_ = 0;  // rows of picture_ not yet uploaded
+    std::vector<uint8_t> video_;  // the video frame over the picture, top-down BGR
+    int videoX_ = 0, videoY_ = 0, videoW_ = 0, videoH_ = 0;
+    void OverlayVideoLocked();
 };
 
 class SdlBoxes : public MessageBoxes {
@@ -189,6 +195,7 @@ struct SdlPlatform {
     SdlShell shell{fs};
     SdlBoxes boxes{window};
     SdlAudioDevice audio;
+    VideoPlayer video{clock, &window, &audio, true};
     Platform platform;
 
 private:

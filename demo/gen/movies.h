@@ -1,0 +1,12 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace gen {
+
+// 640x480 PNG frames 0000.png ... of the lighthouse film, for odntool's movie builder.
+bool WriteFilmFrames(const std::filesystem::path& dir, int frames);
+// A four-second MPEG-1 video with MP2 sound.
+bool WriteLampVideo(const std::filesystem::path& file, std::string& why);
+
+}  // namespace gen
