@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@
 #include "archive/format/writers.h"
 #include "render/option_script.h"
 #include "tools/definition_check.h"
+#include "script/command_line.h"
+#include "script/interpreter.h"
 #include "tools/kinds.h"
+#include "tools/lint.h"
 #include "tools/message_text.h"
 #include "tools/movie_kind.h"
 #include "tools/tool_io.h"
@@ -53,7 +57,17 @@ const char kHelp[] =
     "  odntool verify ARCHIVE [--kind KIND]\n"
     "      checks the index against the file and decodes every entry; names the first fault\n"
     "      (and warns about half-width message text in scenario blocks)\n"
+    "  odntool info GAME_DIR\n"
+    "      each archive of a game directory with its kind, entry count and whether it verifies,\n"
+    "      the scenario's title, and the voice archives' layout (old ones want sndpatch)\n"
+    "  odntool lint ARCHIVE\n"
+    "      a scenario (data02.odn): unknown keywords, sections that run on without a jump, jumps\n"
+    "      to missing blocks, pictures, sounds and voices the game's archives lack, indices out of\n"
+    "      range; a menu script archive (data06.odn): unknown keywords. Each as FILE:LINE: text,\n"
+    "      FILE and LINE of what extract writes; exit status 1 when anything was found\n"
     "%s"
+    "\n"
+    "Options: --json (list: the entries as JSON), --quiet (no summaries or progress, only faults).\n"
     "\n"
     "The kind is found from the archive's name (Data00.odn ... data06.odn; dataNN.odn inside a\n"
     "snd folder holds voices) unless --kind gives it. Kinds (file stem accepted as well):\n"
@@ -76,9 +90,12 @@ struct Failure {
 
 [[noreturn]] void Fail(const std::string& text) { throw Failure{text}; }
 
+// --quiet: set once by main before any command runs.
+bool quiet = false;
+
 class Progress {
 public:
-    Progress(const char* verb, size_t total) : verb_(verb), total_(total), on_(isatty(2) && total > 1) {}
+    Progress(const char* verb, size_t total) : verb_(verb), total_(total), on_(!quiet && isatty(2) && total > 1) {}
     ~Progress() {
         if (on_ && shown_) std::fprintf(stderr, "\r%*s\r", 40, "");
     }
@@ -529,9 +546,38 @@ int Pack(Kind k, const fs::path& source, const fs::path& given, const PackOption
 
 // ---------------------------------------------------------------- commands
 
-int List(const fs::path& p, const std::optional<Kind>& given) {
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') out += '\\', out += char(c);
+        else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else out += char(c);
+    }
+    return out + "\"";
+}
+
+int ListJson(const fs::path& p, const Archive& a) {
+    const bool voices = a.kind == Kind::Voices;
+    std::printf("{\"archive\": %s, \"kind\": %s, \"entries\": [", JsonString(p.string()).c_str(),
+                JsonString(Info(a.kind).name).c_str());
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+        const auto& e = a.entries[i];
+        std::printf("%s\n  {\"entry\": %zu, \"offset\": %llu, \"length\": %llu", i ? "," : "", i,
+                    (unsigned long long)e.offset, (unsigned long long)e.length);
+        if (voices) std::printf(", \"pcm_size\": %u", e.sizeField);
+        std::printf("}");
+    }
+    std::printf("%s], \"trailing_bytes\": %zu}\n", a.entries.empty() ? "" : "\n", a.trailing);
+    return 0;
+}
+
+int List(const fs::path& p, const std::optional<Kind>& given, bool json) {
     Archive a = Load(p, given);
     RequireIndex(a);
+    if (json) return ListJson(p, a);
     const bool voices = a.kind == Kind::Voices;
     std::printf("%s: %s, %s\n", p.string().c_str(), Info(a.kind).name, Entries(a.entries.size()).c_str());
     std::printf("%-7s %-11s %-11s%s\n", "entry", "offset", "length", voices ? " pcm-size" : "");
@@ -602,8 +648,150 @@ int Verify(const fs::path& p, const std::optional<Kind>& given) {
             Fail(p.string() + ": " + std::to_string(count) + " unknown keyword" + (count == 1 ? "" : "s"));
         }
     }
-    std::printf("%s: %s, %s, no faults\n", p.string().c_str(), Info(a.kind).name, Entries(a.entries.size()).c_str());
+    if (!quiet) std::printf("%s: %s, %s, no faults\n", p.string().c_str(), Info(a.kind).name, Entries(a.entries.size()).c_str());
     return 0;
+}
+
+// The first fault verify would name, or "" when the archive verifies.
+std::string VerifyFault(const fs::path& p, const std::optional<Kind>& given) {
+    try {
+        Archive a = Load(p, given);
+        if (HasIndex(a.kind) && !a.listing.ok()) return IndexFaultLine(a);
+        if (a.trailing) return std::to_string(a.trailing) + " bytes after the last whole frame";
+        for (size_t i = 0; i < a.entries.size(); ++i) {
+            std::string err;
+            if (!EntryToFile(a, i, {}, false, err)) return "entry " + std::to_string(i) + ": " + err;
+        }
+        return "";
+    } catch (const Failure& f) {
+        return f.text;
+    }
+}
+
+// Entry count of an archive beside the scenario, -1 when it is missing or unreadable.
+int EntryCount(const fs::path& p, std::optional<Kind> kind) {
+    std::error_code ec;
+    if (!fs::is_regular_file(GameSpelling(p), ec)) return -1;
+    try {
+        Archive a = Load(p, kind);
+        if (HasIndex(a.kind) && !a.listing.ok()) return -1;
+        return int(a.entries.size());
+    } catch (const Failure&) {
+        return -1;
+    }
+}
+
+std::string ScenarioTitle(const Archive& a) {
+    if (a.entries.empty()) return "";
+    const Bytes block(EntryBytes(a, 0), EntryBytes(a, 0) + a.entries[0].length);
+    size_t pos = 0;
+    CommandLine c;
+    while (ParseCommand(block, pos, c)) {
+        if (std::strcmp(c.name, "SetInitialize") == 0) {
+            Bytes utf8, name(c.strings[0], c.strings[0] + strnlen(c.strings[0], sizeof c.strings[0]));
+            std::string err;
+            return Cp932ToUtf8(name, utf8, err) ? std::string(utf8.begin(), utf8.end()) : "";
+        }
+        ++pos;
+    }
+    return "";
+}
+
+int InfoCommand(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) Fail(dir.string() + ": no such game directory");
+    struct Row {
+        std::string name;
+        std::optional<Kind> kind;
+    };
+    std::vector<Row> rows = {{"Data00.odn", {}}, {"data01.odn", {}}, {"data02.odn", {}}, {"data03.odn", {}},
+                             {"data04.odn", {}}, {"data05.odn", {}}, {"data06.odn", {}}};
+    for (int n = 0; n < 100; ++n) {
+        char name[24];
+        std::snprintf(name, sizeof name, "Snd/data%02d.odn", n);
+        if (fs::exists(GameSpelling(dir / name), ec)) rows.push_back({name, {}});
+    }
+    int faults = 0;
+    bool oldVoices = false;
+    for (const Row& r : rows) {
+        const fs::path p = dir / r.name;
+        if (!fs::exists(GameSpelling(p), ec)) {
+            std::printf("%-16s missing\n", r.name.c_str());
+            continue;
+        }
+        std::string why;
+        const std::optional<Kind> k = KindFromFile(GameSpelling(p), why);
+        const std::string fault = VerifyFault(p, k);
+        const int count = EntryCount(p, k);
+        std::string line = r.name + (r.name.size() < 16 ? std::string(16 - r.name.size(), ' ') : " ") + " " +
+                           (k ? Info(*k).name : "unknown kind");
+        if (count >= 0) line += ", " + Entries(size_t(count));
+        line += fault.empty() ? ", verifies" : ", FAULT: " + fault;
+        if (k == Kind::VoiceOld) {
+            line += " (old voice layout: run sndpatch)";
+            oldVoices = true;
+        } else if (k == Kind::Voices) {
+            line += " (new voice layout)";
+        }
+        if (!fault.empty()) ++faults;
+        std::printf("%s\n", line.c_str());
+        if (k == Kind::Scenario && fault.empty()) {
+            try {
+                const std::string title = ScenarioTitle(Load(p, k));
+                if (!title.empty()) std::printf("%-16s title \"%s\"\n", "", title.c_str());
+            } catch (const Failure&) {
+            }
+        }
+    }
+    if (!quiet) {
+        std::printf("%s\n", faults ? (std::to_string(faults) + (faults == 1 ? " archive has a fault" : " archives have faults")).c_str()
+                                  : "every archive found verifies");
+        if (oldVoices) std::printf("voice archives in the old layout: sndpatch rewrites them for this runtime\n");
+    }
+    return faults ? 1 : 0;
+}
+
+int LintCommand(const fs::path& p, const std::optional<Kind>& given) {
+    Archive a = Load(p, given);
+    RequireIndex(a);
+    std::vector<tool::LintFinding> found;
+    if (a.kind == Kind::Scenario) {
+        std::vector<std::vector<uint8_t>> blocks;
+        for (size_t i = 0; i < a.entries.size(); ++i)
+            blocks.emplace_back(EntryBytes(a, i), EntryBytes(a, i) + a.entries[i].length);
+        const fs::path dir = a.path.parent_path();
+        tool::LintArchives counts;
+        counts.backgrounds = EntryCount(dir / "Data00.odn", Kind::Backgrounds);
+        counts.sprites = EntryCount(dir / "data01.odn", Kind::Sprites);
+        counts.music = EntryCount(dir / "data03.odn", Kind::Music);
+        counts.effects = EntryCount(dir / "data04.odn", Kind::Effects);
+        for (int n = 0; n < 100; ++n) {
+            char name[24];
+            std::snprintf(name, sizeof name, "Snd/data%02d.odn", n);
+            std::error_code ec;
+            if (!fs::exists(GameSpelling(dir / name), ec)) continue;
+            std::string why;
+            const int c = EntryCount(dir / name, KindFromFile(GameSpelling(dir / name), why));
+            if (c >= 0) counts.voices[n] = c;
+        }
+        found = tool::LintScenario(blocks, counts);
+    } else if (a.kind == Kind::Menus) {
+        for (size_t i = 0; i < a.entries.size(); ++i) {
+            const std::span<const uint8_t> text(EntryBytes(a, i), size_t(a.entries[i].length));
+            for (const odn::UnknownKeyword& u : odn::UnknownMenuKeywords(text)) {
+                if (IsOptionKeyword(u.name)) continue;  // an option script's, read by the option screen
+                Bytes utf8, name(u.name.begin(), u.name.end());
+                std::string err;
+                Cp932ToUtf8(name, utf8, err);
+                found.push_back({EntryName(i, a.kind), int(u.line), "unknown keyword \"" + std::string(utf8.begin(), utf8.end()) + "\""});
+            }
+        }
+    } else {
+        Fail(p.string() + ": lint reads scenario and menu script archives, not " + Info(a.kind).name);
+    }
+    for (const auto& f : found) std::printf("%s\n", tool::FormatFinding(f).c_str());
+    if (!quiet) std::fprintf(stderr, "%s: %s\n", p.string().c_str(), found.empty() ? "lint clean" : Count(found.size(), "finding", "findings").c_str());
+    return found.empty() ? 0 : 1;
 }
 
 int Usage(const std::string& why) {
@@ -617,12 +805,20 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "movie") return MovieMain(std::vector<std::string>(argv + 2, argv + argc));
     std::vector<std::string> args;
     std::optional<Kind> kind;
-    bool force = false;
+    bool force = false, json = false;
     PackOptions packOptions;
     for (int i = 1; i < argc; ++i) {
         std::string s = argv[i];
         if (s == "--force") {
             force = true;
+            continue;
+        }
+        if (s == "--json") {
+            json = true;
+            continue;
+        }
+        if (s == "--quiet" || s == "-q") {
+            quiet = true;
             continue;
         }
         if (s == "--fullwidth") {
@@ -657,7 +853,10 @@ int main(int argc, char** argv) {
     if (force && cmd != "extract") return Usage("--force goes with extract only");
     if (packOptions.fullwidth && cmd != "pack") return Usage("--fullwidth goes with pack only");
     try {
-        if (cmd == "list" && args.size() == 2) return List(args[1], kind);
+        if (json && cmd != "list") return Usage("--json goes with list only");
+        if (cmd == "list" && args.size() == 2) return List(args[1], kind, json);
+        if (cmd == "info" && args.size() == 2) return InfoCommand(args[1]);
+        if (cmd == "lint" && args.size() == 2) return LintCommand(args[1], kind);
         if (cmd == "extract" && args.size() == 3) return Extract(args[1], args[2], kind, force);
         if (cmd == "verify" && args.size() == 2) return Verify(args[1], kind);
         if (cmd == "pack" && args.size() == 4) {
@@ -666,7 +865,7 @@ int main(int argc, char** argv) {
             if (packOptions.fullwidth && *k != Kind::Scenario) return Usage("--fullwidth goes with scenario packing only");
             return Pack(*k, args[2], args[3], packOptions);
         }
-        if (cmd == "list" || cmd == "extract" || cmd == "verify" || cmd == "pack")
+        if (cmd == "list" || cmd == "extract" || cmd == "verify" || cmd == "pack" || cmd == "info" || cmd == "lint")
             return Usage("wrong number of arguments for " + cmd);
         return Usage("unknown command '" + cmd + "'");
     } catch (const Failure& f) {
