@@ -77,3 +77,45 @@ TEST(Lint, CleanScenarioAndMarksInsideTextAreNotSections) {
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(cut[0], "0000.txt:1: command without its \";\" (the rest of the block is not read)");
 }
+
+#ifdef ODNTOOL_PATH
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+int Tool(const std::string& args, std::string& out) {
+    out.clear();
+    FILE* p = popen((std::string(ODNTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+// The demo is what creators copy from: it must lint clean, and info must find it whole.
+TEST(Lint, DemoGameIsCleanAndInfoFindsEveryArchive) {
+    const std::string game = std::string(ADV_BINARY_DIR) + "/demo/game";
+    if (!std::filesystem::exists(game + "/data02.odn")) GTEST_SKIP() << "the demo game is not built";
+    std::string out;
+    EXPECT_EQ(Tool("lint " + game + "/data02.odn", out), 0) << out;
+    EXPECT_EQ(Tool("lint " + game + "/data06.odn", out), 0) << out;
+    EXPECT_EQ(Tool("info " + game, out), 0) << out;
+    EXPECT_NE(out.find("data02.odn       scenario"), std::string::npos) << out;
+    EXPECT_NE(out.find("title \""), std::string::npos) << out;
+    EXPECT_NE(out.find("(new voice layout)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("FAULT"), std::string::npos) << out;
+    EXPECT_EQ(Tool("list --json " + game + "/data03.odn", out), 0) << out;
+    EXPECT_EQ(out.rfind("{\"archive\": ", 0), 0u) << out;
+    EXPECT_NE(out.find("\"kind\": \"music\""), std::string::npos) << out;
+    EXPECT_EQ(Tool("verify --quiet " + game + "/data03.odn", out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Tool("lint " + game + "/data03.odn", out), 1) << out;
+    EXPECT_EQ(Tool("extract --json " + game + "/data03.odn /tmp/x", out), 2) << out;
+}
+#endif
