@@ -6,8 +6,10 @@
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_platform.h"
 #include "shell/frame.h"
+#include "save/save.h"
 #include "shell/game.h"
 #include "shell/instance_lock.h"
+#include "shell/screenshot.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
 #include "ui/menu_dialogs.h"
@@ -41,12 +43,20 @@ int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& o
     sp.window.SetOverlayGrab([&menuBar] { return menuBar.Grabbing(); });
     Game& g = *game;
     sp.window.SetModalHooks([&g] { ModalBegins(g); }, [&g] { ModalEnds(g); });
+    sp.window.SetScreenshotHandler([&g](const std::vector<uint8_t>& bgr) {
+        std::string where;
+        if (SaveScreenshot(SaveGameId(g), bgr.data(), where))
+            std::fprintf(stderr, "advplayer: screenshot saved to %s\n", where.c_str());
+        else
+            std::fprintf(stderr, "advplayer: cannot save a screenshot: %s\n", where.c_str());
+    });
     struct DropOverlay {
         SdlWindow& w;
         ~DropOverlay() {
             w.SetOverlay(nullptr);
             w.SetOverlayGrab(nullptr);
             w.SetModalHooks(nullptr, nullptr);
+            w.SetScreenshotHandler(nullptr);
         }
     } dropOverlay{sp.window};
     if (user.textHook == TextHookMode::Stdout)

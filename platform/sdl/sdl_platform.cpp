@@ -493,6 +493,25 @@ void SdlWindow::Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int
     OverlayVideoLocked();
 }
 
+void SdlWindow::TakeScreenshot() {
+    std::vector<uint8_t> bgr(size_t(kPictureW) * kPictureH * 3);
+    {
+        std::lock_guard<std::mutex> lock(pictureMutex_);
+        if (picture_.size() != size_t(kPictureBytes)) return;
+        // The shown picture, video included, as the game's bottom-up BGR.
+        for (int y = 0; y < kPictureH; ++y) {
+            const uint8_t* src = picture_.data() + size_t(y) * kPictureW * 4;
+            uint8_t* dst = bgr.data() + size_t(kPictureH - 1 - y) * kPictureW * 3;
+            for (int x = 0; x < kPictureW; ++x) {
+                dst[x * 3 + 0] = src[x * 4 + 0];
+                dst[x * 3 + 1] = src[x * 4 + 1];
+                dst[x * 3 + 2] = src[x * 4 + 2];
+            }
+        }
+    }
+    screenshot_(bgr);
+}
+
 void SdlWindow::OverlayVideoLocked() {
     if (video_.empty() || videoW_ <= 0 || videoH_ <= 0) return;
     // The picture holds 32-bit pixels; the video frame comes as BGR.
@@ -673,6 +692,9 @@ bool SdlWindow::Translate(const void* raw, WindowEvent& e) {
         case SDL_KEYUP:
             e = {WindowEvent::KeyUp, 0};
             return true;
+        case SDL_KEYDOWN:
+            if (ev.key.keysym.scancode == SDL_SCANCODE_F12 && !ev.key.repeat && screenshot_) TakeScreenshot();
+            return false;
         case SDL_MOUSEBUTTONDOWN: {
             if (overlayWantsMouse_ || OverlayGrabs()) return false;
             if (ev.button.button != SDL_BUTTON_LEFT && ev.button.button != SDL_BUTTON_RIGHT) return false;

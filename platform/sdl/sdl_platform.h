@@ -111,6 +111,8 @@ public:
     void EndInputFrame();
     // True while the overlay holds the pointer and keys (its menu is in use).
     void SetOverlayGrab(std::function<bool()> grab) { overlayGrab_ = std::move(grab); }
+    // F12: gets the picture as shown (640x480 bottom-up BGR, no menu bar).
+    void SetScreenshotHandler(std::function<void(const std::vector<uint8_t>&)> take) { screenshot_ = std::move(take); }
     // Called around every modal loop, e.g. to let go of a lock the render thread waits for.
     void SetModalHooks(std::function<void()> enter, std::function<void()> leave) {
         modalEnter_ = std::move(enter);
@@ -161,6 +163,8 @@ private:
     std::array<std::atomic<uint8_t>, kScancodes> keys_{};
     std::atomic<bool> grabbing_{false};
 
+    std::function<void(const std::vector<uint8_t>&)> screenshot_;
+    void TakeScreenshot();
     std::mutex pictureMutex_;
     std::vector<uint8_t> picture_;     // top-down 32-bit pixels, as the texture wants them
     std::vector<uint8_t> lastSource_;  // the last whole frame published, bottom-up BGR

@@ -51,7 +51,10 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool", "import"})
             if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
         ASSERT_TRUE(fs::exists(GamePath() + "/data02.odn")) << "build demo_game first";
-        runDir = TempDir("window_input");
+        // Each test of this fixture runs as a process of its own, side by side with the other:
+        // folders, game copies and the lock folder are its own.
+        tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        runDir = TempDir("window_input_" + tag);
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
@@ -73,7 +76,7 @@ protected:
     }
 
     void StartWindow() {
-        player = Spawn({PlayerPath(), GameCopy("window_input_window")}, env);
+        player = Spawn({PlayerPath(), GameCopy("window_input_window_" + tag)}, env);
         ASSERT_GT(player, 0);
         for (int i = 0; i < 100 && window.empty(); ++i) {
             window = Capture("xdotool search --onlyvisible --name .");
@@ -85,8 +88,8 @@ protected:
 
     // The same run headless, its picture at `frame`.
     Picture Headless(const std::vector<std::string>& input, int frame) {
-        const std::string dir = TempDir("window_input_headless_" + std::to_string(serial++));
-        const Result r = PlayHeadless(dir, GameCopy("window_input_h"), input, frame, std::to_string(frame));
+        const std::string dir = TempDir("window_input_headless_" + tag + std::to_string(serial++));
+        const Result r = PlayHeadless(dir, GameCopy("window_input_h_" + tag), input, frame, std::to_string(frame));
         EXPECT_EQ(r.exitCode, 0);
         char name[32];
         std::snprintf(name, sizeof name, "/frame%06d.png", frame);
@@ -143,7 +146,7 @@ protected:
         X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y + kBand));
     }
 
-    std::string runDir, window;
+    std::string runDir, window, tag;
     std::vector<std::string> env;
     int xvfb = -1, player = -1, serial = 0;
 };
@@ -219,7 +222,7 @@ namespace {
 // Full screen has no band: the bar drops down while the pointer is at the top edge, stays
 // while its menu is open, and goes when the pointer leaves.
 TEST_F(DemoWindowInput, FullScreenBarDropsDownAtTheTopEdgeOnly) {
-    player = Spawn({PlayerPath(), "--fullscreen", GameCopy("window_input_full")}, env);
+    player = Spawn({PlayerPath(), "--fullscreen", GameCopy("window_input_full_" + tag)}, env);
     ASSERT_GT(player, 0);
     const std::string shot = runDir + "/screen.rgb";
     // One pixel of the screen.
