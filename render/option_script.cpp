@@ -61,6 +61,14 @@ int32_t Shifted(int32_t kind, int32_t by) {
 
 bool IsOptionKeyword(const std::string& name) { return Find(name) != nullptr; }
 
+// A damaged script's name may hold line breaks; the refusal stays one line.
+static std::string Printable(const std::string& name) {
+    std::string out = name;
+    for (char& ch : out)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+    return out;
+}
+
 bool ReadOptionScript(const uint8_t* text, size_t length, std::vector<OptionCommand>& out, std::string& error) {
     out.clear();
     size_t i = 0;
@@ -90,12 +98,12 @@ bool ReadOptionScript(const uint8_t* text, size_t length, std::vector<OptionComm
             const uint8_t b = text[i];
             if (b >= '0' && b <= '9') {
                 if (arg >= kOptionArguments) {
-                    error = "\"" + c.name + "\": more than " + std::to_string(kOptionArguments) + " arguments";
+                    error = "\"" + Printable(c.name) + "\": more than " + std::to_string(kOptionArguments) + " arguments";
                     return false;
                 }
                 v = v * 10 + (b - '0');
                 if (v > INT32_MAX) {
-                    error = "\"" + c.name + "\": a number beyond 2147483647";
+                    error = "\"" + Printable(c.name) + "\": a number beyond 2147483647";
                     return false;
                 }
                 c.args[arg] = static_cast<int32_t>(v);
@@ -106,7 +114,7 @@ bool ReadOptionScript(const uint8_t* text, size_t length, std::vector<OptionComm
             }
         }
         if (i >= length) {
-            error = "\"" + c.name + "\": the command has no closing \";\"";
+            error = "\"" + Printable(c.name) + "\": the command has no closing \";\"";
             return false;
         }
         ++i;
@@ -140,7 +148,7 @@ bool BuildOptionLayout(const std::vector<OptionCommand>& commands, OptionLayout&
         }
         const int32_t index = a[indexAt];
         if (index < 0 || index >= kOptionHighlight) {
-            error = "\"" + c.name + "\" (command " + std::to_string(n + 1) + "): element " + std::to_string(index) +
+            error = "\"" + Printable(c.name) + "\" (command " + std::to_string(n + 1) + "): element " + std::to_string(index) +
                     " outside 0..126";
             return false;
         }
@@ -148,7 +156,7 @@ bool BuildOptionLayout(const std::vector<OptionCommand>& commands, OptionLayout&
         const int32_t choice = choiceAt >= 0 ? a[choiceAt] : 0;
         if (choice < 0 || choice >= k->choices) {
             if (group) {
-                error = "\"" + c.name + "\" (command " + std::to_string(n + 1) + "): voice group " +
+                error = "\"" + Printable(c.name) + "\" (command " + std::to_string(n + 1) + "): voice group " +
                         std::to_string(choice) + " outside 0..2";
                 return false;
             }

@@ -178,6 +178,8 @@ TEST(OptionScript, RefusesDamagedScriptsAndSkipsUnknownChoices) {
         {"%SetReturn(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17);$", false, "more than 16"},
         {"%SetReturn(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,,,);$", true, ""},
         {"%SetReturn(0,0,8,8,0,0,99999999999);$", false, "beyond"},
+        // A name running over line breaks is shown on one line.
+        {"%Se\r\n%SetReturn,1,2);\r\n%SetReturn(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17);$", false, "Se??%SetReturn"},
     };
     for (const Case& c : cases) {
         OptionLayout l;
