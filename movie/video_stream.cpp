@@ -73,6 +73,9 @@ struct VideoStream::Impl {
         sws_freeContext(sws);
         sws = nullptr;
         swr_free(&swr);
+        av_channel_layout_uninit(&swrLayout);
+        swrFormat = -1;
+        swrRate = 0;
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         av_frame_free(&frame);
@@ -102,24 +105,61 @@ struct VideoStream::Impl {
         return avcodec_open2(ctx, codec, nullptr) >= 0;
     }
 
+    // What the converter was set up for: a stream may change its sound format, rate or channels
+    // midway, and a converter fed planes it does not expect reads past them.
+    int swrFormat = -1, swrRate = 0;
+    AVChannelLayout swrLayout{};
+
+    bool FrameMatchesConverter(const AVFrame* f) const {
+        return swr && f->format == swrFormat && f->sample_rate == swrRate &&
+               av_channel_layout_compare(&f->ch_layout, &swrLayout) == 0;
+    }
+
+    bool SetUpConverter(const AVFrame* f) {
+        swr_free(&swr);
+        av_channel_layout_uninit(&swrLayout);
+        swrFormat = -1;
+        swrRate = 0;
+        if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || f->ch_layout.nb_channels > 64)
+            return false;
+        AVChannelLayout in{};
+        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, f->ch_layout.nb_channels);
+        else if (av_channel_layout_copy(&in, &f->ch_layout) < 0) return false;
+        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        const int rc = swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, 44100, &in, AVSampleFormat(f->format),
+                                           f->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        if (rc < 0 || !swr || swr_init(swr) < 0) {
+            swr_free(&swr);
+            return false;
+        }
+        if (av_channel_layout_copy(&swrLayout, &f->ch_layout) < 0) {
+            swr_free(&swr);
+            return false;
+        }
+        swrFormat = f->format;
+        swrRate = f->sample_rate;
+        return true;
+    }
+
+    static bool PlanesPresent(const AVFrame* f) {
+        if (!f->extended_data || f->nb_samples <= 0) return false;
+        const int planes = av_sample_fmt_is_planar(AVSampleFormat(f->format)) ? f->ch_layout.nb_channels : 1;
+        for (int p = 0; p < planes; ++p)
+            if (!f->extended_data[p]) return false;
+        return true;
+    }
+
     void ReceiveAudio() {
         while (avcodec_receive_frame(audio, audioFrame) == 0) {
-            if (!swr) {
-                AVChannelLayout in{};
-                if (audioFrame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || audioFrame->ch_layout.nb_channels == 0)
-                    av_channel_layout_default(&in, audioFrame->ch_layout.nb_channels > 0 ? audioFrame->ch_layout.nb_channels : 1);
-                else
-                    av_channel_layout_copy(&in, &audioFrame->ch_layout);
-                AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-                const int rc = swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, 44100, &in,
-                                                   AVSampleFormat(audioFrame->format), audioFrame->sample_rate, 0, nullptr);
-                av_channel_layout_uninit(&in);
-                if (rc < 0 || swr_init(swr) < 0 || audioFrame->sample_rate <= 0) {
-                    swr_free(&swr);
-                    av_frame_unref(audioFrame);
-                    audioIndex = -1;  // sound we cannot convert: the picture plays on without it
-                    return;
-                }
+            if (!PlanesPresent(audioFrame)) {
+                av_frame_unref(audioFrame);
+                continue;
+            }
+            if (!FrameMatchesConverter(audioFrame) && !SetUpConverter(audioFrame)) {
+                av_frame_unref(audioFrame);
+                audioIndex = -1;  // sound we cannot convert: the picture plays on without it
+                return;
             }
             const int room = swr_get_out_samples(swr, audioFrame->nb_samples);
             if (room > 0) {

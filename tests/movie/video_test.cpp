@@ -85,6 +85,29 @@ TEST(VideoFormats, EveryCommonFormatDecodesFrameByFrameWithItsTimes) {
     std::filesystem::remove_all(dir);
 }
 
+// Damaged program streams whose sound switches between stereo and mono midway: the converter set up
+// for the first frames must not be fed the later ones.
+TEST(VideoFormats, SoundThatChangesItsChannelsMidwayDecodesWithoutFault) {
+    const std::filesystem::path dir = std::filesystem::path(ADV_SOURCE_DIR) / "tests/movie/damaged";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        VideoStream s;
+        std::string why;
+        if (!s.Open(entry.path(), why)) continue;
+        std::vector<uint8_t> bgr(64 * 48 * 3);
+        std::vector<int16_t> sound;
+        int64_t ms = 0;
+        for (int k = 0; k < 40 && s.Next(ms); ++k) {
+            s.Convert(bgr.data(), 64, 48, 64 * 3);
+            s.TakeAudio(sound);
+            if (k == 5) s.Rewind();
+        }
+    }
+    EXPECT_GE(files, 2);
+}
+
 class VideoTest : public ::testing::Test, public MovieGame {
 protected:
     void SetUp() override {
