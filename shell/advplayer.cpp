@@ -10,6 +10,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/picture_fit.h"
+#include "shell/advplayer_args.h"
 #include "shell/headless_run.h"
 #include "shell/startup.h"
 #include "shell/user_settings.h"
@@ -90,16 +91,19 @@ bool ParseFrameList(const std::string& s, std::vector<int>& out) {
 
 }  // namespace
 
-int AdvPlayerMain(int argc, char** argv) {
-    bool headless = false;
-    std::string gameDir, inputFile, traceFile, dumpDir, dumpAt, saveDir;
-    HeadlessOptions ho;
-    PlayerOptions player;
+bool ParseAdvPlayerArgs(const std::vector<std::string>& args, AdvPlayerArgs& out, std::string& error) {
+    out = AdvPlayerArgs{};
+    HeadlessOptions& ho = out.headlessOptions;
+    PlayerOptions& player = out.player;
     bool headlessOnly = false;
     std::string headlessOption;
+    auto usage = [&](const std::string& why) {
+        error = why;
+        return false;
+    };
 
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
         std::string value;
         bool hasValue = false;
         if (arg.rfind("--", 0) == 0) {
@@ -111,70 +115,96 @@ int AdvPlayerMain(int argc, char** argv) {
         }
         auto takeValue = [&]() -> bool {
             if (hasValue) return true;
-            if (i + 1 >= argc) return false;
-            value = argv[++i];
+            if (i + 1 >= args.size()) return false;
+            value = args[++i];
             return true;
         };
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            out.action = AdvPlayerArgs::Action::Help;
+            return true;
         } else if (arg == "--version") {
-            std::printf("advplayer 0.1.0\n");
-            return 0;
+            out.action = AdvPlayerArgs::Action::Version;
+            return true;
         } else if (arg == "--headless") {
-            headless = true;
+            out.headless = true;
         } else if (arg == "--texthook") {
-            if (!takeValue()) return UsageError("--texthook needs a value");
+            if (!takeValue()) return usage("--texthook needs a value");
             if (value == "stdout") player.textHook = TextHookMode::Stdout;
             else if (value == "clipboard") player.textHook = TextHookMode::Clipboard;
-            else return UsageError("--texthook wants 'stdout' or 'clipboard', not '" + value + "'");
+            else return usage("--texthook wants 'stdout' or 'clipboard', not '" + value + "'");
         } else if (arg == "--scale") {
-            if (!takeValue()) return UsageError(arg + " needs a value");
+            if (!takeValue()) return usage(arg + " needs a value");
             const auto scale = ParseWindowScale(value);
-            if (!scale) return UsageError("--scale wants 1, 2, 3 or fit, not '" + value + "'");
+            if (!scale) return usage("--scale wants 1, 2, 3 or fit, not '" + value + "'");
             player.overrides.windowScale = *scale;
         } else if (arg == "--fullscreen" || arg == "--window") {
             const bool full = arg == "--fullscreen";
             if (player.overrides.fullScreen && *player.overrides.fullScreen != full)
-                return UsageError("--fullscreen and --window exclude each other");
+                return usage("--fullscreen and --window exclude each other");
             player.overrides.fullScreen = full;
         } else if (arg == "--input" || arg == "--frames" || arg == "--seed" || arg == "--trace" ||
                    arg == "--dump" || arg == "--dump-at") {
-            if (!takeValue()) return UsageError(arg + " needs a value");
+            if (!takeValue()) return usage(arg + " needs a value");
             headlessOnly = true;
             headlessOption = arg;
             int64_t n = 0;
             if (arg == "--input") {
-                inputFile = value;
+                out.inputFile = value;
             } else if (arg == "--frames") {
-                if (!ParseNumber(value, 0, int64_t(1) << 40, n)) return UsageError("--frames wants a number, not '" + value + "'");
+                if (!ParseNumber(value, 0, int64_t(1) << 40, n)) return usage("--frames wants a number, not '" + value + "'");
                 ho.frames = n;
             } else if (arg == "--seed") {
-                if (!ParseNumber(value, 0, 0xFFFFFFFFLL, n)) return UsageError("--seed wants a number from 0 to 4294967295, not '" + value + "'");
+                if (!ParseNumber(value, 0, 0xFFFFFFFFLL, n)) return usage("--seed wants a number from 0 to 4294967295, not '" + value + "'");
                 ho.seedGiven = true;
                 ho.seed = static_cast<uint32_t>(n);
             } else if (arg == "--trace") {
-                traceFile = value;
+                out.traceFile = value;
             } else if (arg == "--dump") {
-                dumpDir = value;
+                out.dumpDir = value;
             } else {
-                if (!ParseFrameList(value, ho.dumpAt)) return UsageError("--dump-at wants frame numbers separated by commas, not '" + value + "'");
+                if (!ParseFrameList(value, ho.dumpAt)) return usage("--dump-at wants frame numbers separated by commas, not '" + value + "'");
             }
         } else if (arg == "--save-dir") {
-            if (!takeValue() || value.empty()) return UsageError("--save-dir needs a directory");
-            saveDir = value;
+            if (!takeValue() || value.empty()) return usage("--save-dir needs a directory");
+            out.saveDir = value;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return UsageError("unknown option '" + arg + "'");
+            return usage("unknown option '" + arg + "'");
         } else {
-            if (!gameDir.empty()) return UsageError("only one game directory, not '" + gameDir + "' and '" + arg + "'");
-            gameDir = arg;
+            if (!out.gameDir.empty()) return usage("only one game directory, not '" + out.gameDir + "' and '" + arg + "'");
+            out.gameDir = arg;
         }
     }
-    if (headlessOnly && !headless) return UsageError(headlessOption + " works only with --headless");
-    if (headless && player.overrides.windowScale == kScaleFit)
-        return UsageError("--scale fit needs a window; headless takes 1, 2 or 3");
-    if (!dumpDir.empty() && ho.dumpAt.empty()) return UsageError("--dump needs --dump-at");
-    if (dumpDir.empty() && !ho.dumpAt.empty()) return UsageError("--dump-at needs --dump");
+    if (headlessOnly && !out.headless) return usage(headlessOption + " works only with --headless");
+    if (out.headless && player.overrides.windowScale == kScaleFit)
+        return usage("--scale fit needs a window; headless takes 1, 2 or 3");
+    if (!out.dumpDir.empty() && ho.dumpAt.empty()) return usage("--dump needs --dump-at");
+    if (out.dumpDir.empty() && !ho.dumpAt.empty()) return usage("--dump-at needs --dump");
+    if (out.headless && player.textHook == TextHookMode::Clipboard)
+        return usage("--texthook clipboard needs the window; headless runs take --texthook stdout");
+    return true;
+}
+
+int AdvPlayerMain(int argc, char** argv) {
+    AdvPlayerArgs a;
+    std::string why;
+    if (!ParseAdvPlayerArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), a, why))
+        return UsageError(why);
+    if (a.action == AdvPlayerArgs::Action::Help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (a.action == AdvPlayerArgs::Action::Version) {
+        std::printf("advplayer 0.1.0\n");
+        return 0;
+    }
+    const bool headless = a.headless;
+    const std::string& gameDir = a.gameDir;
+    const std::string& inputFile = a.inputFile;
+    const std::string& traceFile = a.traceFile;
+    const std::string& dumpDir = a.dumpDir;
+    const std::string& saveDir = a.saveDir;
+    HeadlessOptions& ho = a.headlessOptions;
+    PlayerOptions& player = a.player;
 
     std::error_code ec;
     const std::filesystem::path dir = gameDir.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(gameDir);
@@ -200,8 +230,6 @@ int AdvPlayerMain(int argc, char** argv) {
     }
     if (!headless) return RunWindowedGame(dir, player);
     // Headless runs are repeatable: they read no settings.ini, only what the command line says.
-    if (player.textHook == TextHookMode::Clipboard)
-        return UsageError("--texthook clipboard needs the window; headless runs take --texthook stdout");
     ho.textHookStdout = player.textHook == TextHookMode::Stdout;
     if (player.overrides.windowScale) ho.scale = *player.overrides.windowScale;
     if (player.overrides.fullScreen) ho.fullScreenOverride = *player.overrides.fullScreen ? 1 : 0;

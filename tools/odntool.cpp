@@ -25,6 +25,8 @@
 #include "tools/lint.h"
 #include "tools/message_text.h"
 #include "tools/movie_kind.h"
+#include "tools/odntool_args.h"
+#include "tools/pack_sources.h"
 #include "tools/tool_io.h"
 
 namespace fs = std::filesystem;
@@ -326,49 +328,14 @@ bool EntryToFile(const Archive& a, size_t i, const fs::path& out, bool write, st
 
 // ---------------------------------------------------------------- packing
 
-// Scripts and sounds are called by their entry number, so when every file of a folder is named
-// by a number ("0100.txt") that number is its entry, not its place in the listing: a new block
-// "0150.txt" must not quietly become entry 120. Numbers nobody uses become empty entries where the
-// game can live with them (script blocks, raw sounds); pictures and voices cannot be empty.
 std::vector<fs::path> NumberedPlaces(Kind k, const fs::path& source, const std::vector<fs::path>& files) {
-    constexpr size_t kMaxNumber = 99999;
-    std::vector<size_t> numbers;
-    const fs::path* unnumbered = nullptr;
-    for (const fs::path& f : files) {
-        const std::string stem = f.stem().string();
-        if (stem.empty() || stem.size() > 5 || stem.find_first_not_of("0123456789") != std::string::npos)
-            unnumbered = &f;
-        else
-            numbers.push_back(size_t(std::stoul(stem)));
-    }
-    if (numbers.empty()) return files;  // not numbered: name order
-    // A stray "0100 copy.txt" among numbered files would move every entry after it.
-    if (unnumbered)
-        Fail(source.string() + ": " + unnumbered->filename().string() +
-             " is not named by an entry number as the other files are; rename or remove it, or give a list file");
-    const size_t last = *std::max_element(numbers.begin(), numbers.end());
-    if (last > kMaxNumber) return files;
-    std::vector<fs::path> placed(last + 1);
-    for (size_t i = 0; i < files.size(); ++i) {
-        fs::path& slot = placed[numbers[i]];
-        if (!slot.empty())
-            Fail(source.string() + ": " + slot.filename().string() + " and " + files[i].filename().string() +
-                 " both name entry " + std::to_string(numbers[i]));
-        slot = files[i];
-    }
-    const bool emptyAllowed = k == Kind::Scenario || k == Kind::Menus || k == Kind::Music || k == Kind::Effects;
-    size_t gaps = 0;
-    for (size_t n = 0; n < placed.size(); ++n) {
-        if (!placed[n].empty()) continue;
-        if (!emptyAllowed)
-            Fail(source.string() + ": no file for entry " + std::to_string(n) + " (files are named by entry number; " +
-                 Info(k).name + " entries cannot be empty)");
-        ++gaps;
-    }
-    if (gaps)
+    NumberedFiles placed;
+    std::string err;
+    if (!PlaceNumberedFiles(k, source, files, placed, err)) Fail(err);
+    if (placed.gaps)
         std::fprintf(stderr, "odntool: %s: %s without a file %s packed empty\n", source.string().c_str(),
-                     Entries(gaps).c_str(), gaps == 1 ? "is" : "are");
-    return placed;
+                     Entries(placed.gaps).c_str(), placed.gaps == 1 ? "is" : "are");
+    return placed.files;
 }
 
 std::vector<fs::path> SourceFiles(Kind k, const fs::path& source) {
@@ -390,55 +357,13 @@ std::vector<fs::path> SourceFiles(Kind k, const fs::path& source) {
     Bytes list;
     std::string err;
     if (!ReadFile(source, list, err)) Fail(err);
-    const fs::path base = source.parent_path();
-    std::string line;
-    auto take = [&] {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-        if (!line.empty() && line[0] != '#') files.push_back(base / line);
-        line.clear();
-    };
-    for (uint8_t c : list) {
-        if (c == '\n') take();
-        else line.push_back(char(c));
-    }
-    take();
-    return files;
-}
-
-// The size from the PNG header, so a picture of the wrong size is refused before its pixels are
-// allocated and decoded (a small file can claim a huge picture).
-void CheckPngHeader(const fs::path& p) {
-    uint8_t head[24] = {};
-    std::FILE* f = std::fopen(p.c_str(), "rb");
-    const size_t got = f ? std::fread(head, 1, sizeof head, f) : 0;
-    if (f) std::fclose(f);
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (got < sizeof head || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
-        Fail(p.string() + ": not a readable PNG");
-    auto be32 = [](const uint8_t* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; };
-    const uint32_t w = be32(head + 16), h = be32(head + 20);
-    if (w != uint32_t(kW) || h != uint32_t(kH))
-        Fail(p.string() + ": is " + std::to_string(w) + "x" + std::to_string(h) + ", pictures must be 640x480");
+    return ParseListFile(list, source.parent_path());
 }
 
 Bytes ReadPicture(const fs::path& p, bool wantAlpha, Bytes& alpha) {
-    CheckPngHeader(p);
-    int w = 0, h = 0, ch = 0;
-    Bytes px;
-    if (!ReadPng(p.string(), w, h, ch, px)) Fail(p.string() + ": not a readable PNG");
-    if (w != kW || h != kH)
-        Fail(p.string() + ": is " + std::to_string(w) + "x" + std::to_string(h) + ", pictures must be 640x480");
-    Bytes bgr(kPixels * 3);
-    if (ch == 4) {
-        Bytes a(kPixels * 3);
-        odn::RgbaTopDownToSprite(px.data(), kW, kH, bgr.data(), a.data());
-        if (!wantAlpha && std::any_of(a.begin(), a.end(), [](uint8_t v) { return v != 255; }))
-            Fail(p.string() + ": has transparency; only sprites carry coverage");
-        alpha = std::move(a);
-    } else {
-        odn::RgbTopDownToBgrBottomUp(px.data(), kW, kH, bgr.data());
-        alpha.assign(kPixels * 3, 255);
-    }
+    Bytes bgr;
+    std::string err;
+    if (!ReadPictureFile(p, wantAlpha, bgr, alpha, err)) Fail(err);
     return bgr;
 }
 
@@ -802,72 +727,27 @@ int Usage(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "movie") return MovieMain(std::vector<std::string>(argv + 2, argv + argc));
-    std::vector<std::string> args;
-    std::optional<Kind> kind;
-    bool force = false, json = false;
-    PackOptions packOptions;
-    for (int i = 1; i < argc; ++i) {
-        std::string s = argv[i];
-        if (s == "--force") {
-            force = true;
-            continue;
-        }
-        if (s == "--json") {
-            json = true;
-            continue;
-        }
-        if (s == "--quiet" || s == "-q") {
-            quiet = true;
-            continue;
-        }
-        if (s == "--fullwidth") {
-            packOptions.fullwidth = true;
-            continue;
-        }
-        if (s == "--help" || s == "-h") {
-            std::printf(kHelp, kMovieHelp, KindList().c_str());
-            return 0;
-        }
-        if (s == "--version") {
-            std::printf("odntool 0.1.0\n");
-            return 0;
-        }
-        std::string value;
-        if (s == "--kind") {
-            if (i + 1 >= argc) return Usage("--kind needs a kind");
-            value = argv[++i];
-        } else if (s.rfind("--kind=", 0) == 0) {
-            value = s.substr(7);
-        } else if (s.size() > 1 && s[0] == '-') {
-            return Usage("unknown option " + s);
-        } else {
-            args.push_back(s);
-            continue;
-        }
-        kind = KindFromName(value);
-        if (!kind) return Usage("unknown kind '" + value + "'");
+    OdntoolArgs a;
+    std::string why;
+    if (!ParseOdntoolArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), a, why)) return Usage(why);
+    switch (a.action) {
+        case OdntoolArgs::Action::Movie: return MovieMain(a.movieArgs);
+        case OdntoolArgs::Action::Help: std::printf(kHelp, kMovieHelp, KindList().c_str()); return 0;
+        case OdntoolArgs::Action::Version: std::printf("odntool 0.1.0\n"); return 0;
+        case OdntoolArgs::Action::Run: break;
     }
-    if (args.empty()) return Usage("no command given");
+    quiet = a.quiet;
+    PackOptions packOptions;
+    packOptions.fullwidth = a.fullwidth;
+    const std::vector<std::string>& args = a.args;
     const std::string& cmd = args[0];
-    if (force && cmd != "extract") return Usage("--force goes with extract only");
-    if (packOptions.fullwidth && cmd != "pack") return Usage("--fullwidth goes with pack only");
     try {
-        if (json && cmd != "list") return Usage("--json goes with list only");
-        if (cmd == "list" && args.size() == 2) return List(args[1], kind, json);
-        if (cmd == "info" && args.size() == 2) return InfoCommand(args[1]);
-        if (cmd == "lint" && args.size() == 2) return LintCommand(args[1], kind);
-        if (cmd == "extract" && args.size() == 3) return Extract(args[1], args[2], kind, force);
-        if (cmd == "verify" && args.size() == 2) return Verify(args[1], kind);
-        if (cmd == "pack" && args.size() == 4) {
-            auto k = KindFromName(args[1]);
-            if (!k) return Usage("unknown kind '" + args[1] + "'");
-            if (packOptions.fullwidth && *k != Kind::Scenario) return Usage("--fullwidth goes with scenario packing only");
-            return Pack(*k, args[2], args[3], packOptions);
-        }
-        if (cmd == "list" || cmd == "extract" || cmd == "verify" || cmd == "pack" || cmd == "info" || cmd == "lint")
-            return Usage("wrong number of arguments for " + cmd);
-        return Usage("unknown command '" + cmd + "'");
+        if (cmd == "list") return List(args[1], a.kind, a.json);
+        if (cmd == "info") return InfoCommand(args[1]);
+        if (cmd == "lint") return LintCommand(args[1], a.kind);
+        if (cmd == "extract") return Extract(args[1], args[2], a.kind, a.force);
+        if (cmd == "verify") return Verify(args[1], a.kind);
+        return Pack(*a.packKind, args[2], args[3], packOptions);
     } catch (const Failure& f) {
         std::fprintf(stderr, "odntool: %s\n", f.text.c_str());
         return 1;
