@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Kills a game that saves in a loop at random moments (200 times by default) and checks that
-# every slot and the system file it leaves are whole and load. Uses the build tree given as $2
+# Kills a game that saves in a loop, and one that writes only its system file, at random moments
+# (200 times each by default) and checks that every slot and the system file it leaves are whole
+# and load. Uses the build tree given as $2
 # (default build/), building its save tests first.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -268,10 +268,24 @@ static void SyncDirectory(const fs::path& dir) {
     }
 }
 
+// A run killed before its renames leaves its temporaries (".data00.odn.sndpatch-Ab12Cd"), each
+// as large as an archive; the next run takes them away.
+static void RemoveStaleTemporaries(const fs::path& archive) {
+    const std::string prefix = "." + archive.filename().string() + ".sndpatch-";
+    std::error_code ec;
+    for (fs::directory_iterator it(archive.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            it->is_regular_file(ec))
+            fs::remove(it->path(), ec);
+    }
+}
+
 PatchResult PatchArchives(const fs::path& installDir, const PatchOptions& options) {
     PatchResult result;
     LoadedArchive arch[VoiceArchiveCount];
     if (!LoadEdition(installDir, arch, result.reason)) return result;
+    for (const LoadedArchive& a : arch) RemoveStaleTemporaries(a.path);
 
     std::vector<uint8_t> rebuilt[VoiceArchiveCount];
     for (int k = 0; k < VoiceArchiveCount; ++k) {
