@@ -95,6 +95,17 @@ int main(int argc, char** argv) {
     CopyBlocks(scripts / "scenario", out / "data02", true, errors, voices);
     std::vector<VoiceLine> none;
     CopyBlocks(scripts / "menu", out / "data06", false, errors, none);
+    // The option script comes from the table that also draws the option screen; it takes the
+    // number after the written menu scripts.
+    {
+        int next = 0;
+        while (fs::exists(out / "data06" / Num(next, "txt"))) ++next;
+        if (next != kOptionScriptEntry)
+            errors.push_back("the option script must be menu script " + std::to_string(kOptionScriptEntry) +
+                             ", but the menu scripts end at " + std::to_string(next - 1));
+        else if (!WriteFile(out / "data06" / Num(next, "txt"), OptionScriptText()))
+            errors.push_back("cannot write the option script");
+    }
     std::map<std::pair<int, int>, std::string> voiceText;
     for (const auto& v : voices) {
         if (v.archive < 0 || v.archive > 3) {
@@ -138,9 +149,11 @@ int main(int argc, char** argv) {
             check(DrawGalleryPreview(k).WritePng((out / "data01" / Num(SpGalleryPreview + k, "png")).string(), true));
     });
     workers.emplace_back([&] {
-        // Two animation frames: the shore by day and by night.
+        // Raw frames: the shore by day and by night, then the lighthouse beam's coverage.
         check(DrawBackground(BgShoreDay).WritePng((out / "data05" / Num(0, "png")).string(), false));
         check(DrawBackground(BgShoreNight).WritePng((out / "data05" / Num(1, "png")).string(), false));
+        for (int k = 0; k < kBeamFrames; ++k)
+            check(DrawBeamFrame(k).WritePng((out / "data05" / Num(kBeamFirstRaw + k, "png")).string(), false));
     });
     workers.emplace_back([&] {
         for (int i = 0; i < TrCount; ++i) check(WriteWav((out / "data03" / Num(i, "wav")).string(), MakeTrack(i)));

@@ -2,6 +2,7 @@
 // gallery's previews, and the menu parts of the UI atlas. Positions match demo/script/menu.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "demo/gen/pictures.h"
 #include "demo/gen/text_draw.h"
@@ -125,6 +126,43 @@ Canvas DrawMenuBackground(int id) {
 Canvas DrawGalleryPreview(int k) {
     Canvas cv(kW, kH);
     if (k >= 0 && k < kGalleryCount) Shrunk(cv, DrawBackground(kGalleryPictures[k]), 320, 0, 320, 240);
+    return cv;
+}
+
+namespace {
+
+// A movie-menu panel: a dark glass plate with a heading and one label a row.
+void Panel(Canvas& cv, float x, float y, const char* heading, const std::vector<const char*>& rows) {
+    const float h = 30 + 24.f * rows.size();
+    cv.Fill(RoundRect(x - 10, y - 4, x + 170, y + h + 6, 10), Rgb(8, 12, 36), 0.72f, 2);
+    cv.Fill(Subtract(RoundRect(x - 10, y - 4, x + 170, y + h + 6, 10), RoundRect(x - 8.5f, y - 2.5f, x + 168.5f, y + h + 4.5f, 9)),
+            kGold, 0.6f);
+    TextStyle head{15, kGold, 1, 1, kNight, 0.6f, 4};
+    DrawTextCentred(cv, heading, x + 80, y + 13, head);
+    TextStyle st{17, kInk, 1, 1.5f, kNight, 0.6f, 1};
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r][0]) DrawTextCentred(cv, rows[r], x + 80, y + 30 + 24.f * r + 12, st);
+}
+
+}  // namespace
+
+Canvas DrawTheaterSheet() {
+    Canvas cv(kW, kH);
+    // (0, 0): the hover glow of a 160x24 row; (0, 30) and (0, 60): the automatic-play row, off and on.
+    cv.FillFn(RoundRect(1, 1, 159, 23, 10), [](float x, float) {
+        return Mix(Rgb(255, 210, 150), Rgb(220, 130, 140), std::fabs(x - 80) / 78);
+    }, 0.42f, 3);
+    cv.Fill(Subtract(RoundRect(1, 1, 159, 23, 10), RoundRect(2.5f, 2.5f, 157.5f, 21.5f, 9)), kGold, 0.9f);
+    for (int on = 0; on < 2; ++on) {
+        const float y = 30.f + 30 * on;
+        TextStyle st{17, on ? Rgb(255, 236, 190) : Rgb(190, 196, 220), 1, 1.5f, kNight, 0.6f, 1};
+        DrawTextCentred(cv, on ? "自動再生　入" : "自動再生　切", 80, y + 12, st);
+        cv.Fill(Circle(14, y + 12, 4), on ? kGold : Rgb(90, 100, 140), 0.95f);
+    }
+    // The film room, lower right; its fourth row is the automatic-play switch.
+    Panel(cv, 460, 310, "映写室", {"灯台のフィルム", "音の出る映像", "設定", "", "タイトルへ"});
+    // The settings room, lower left.
+    Panel(cv, 20, 334, "設定室", {"設定をひらく", "タイトルへ"});
     return cv;
 }
 

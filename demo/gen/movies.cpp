@@ -6,6 +6,7 @@
 
 #include "demo/gen/audio.h"
 #include "demo/gen/canvas.h"
+#include "demo/gen/pictures.h"
 #include "movie/encode/video_encode.h"
 
 namespace gen {
@@ -38,9 +39,60 @@ Col LampScene(float x, float y, float w, float h, float phase, float flicker) {
     return Scale(c, flicker);
 }
 
+// The shore by day through an old projector: the picture drifts, breathes and gets scratched.
+Col DayFilm(const Canvas& shore, float x, float y, int k) {
+    const int sx = (int(x) + 2 * k) % 640;
+    Col c = shore.ColourAt(sx, int(y));
+    const float flicker = 0.86f + 0.1f * float(Hash(uint32_t(k) * 31u + 5u) & 255) / 255.f;
+    c = Scale(Mix(c, Rgb(200, 170, 120), 0.25f), flicker);  // faded, warm stock
+    const uint32_t scratch = Hash(uint32_t(k) * 977u + 11u);
+    if ((scratch & 3) == 0 && std::abs(x - float(scratch % 640)) < 0.8f) c = Add(c, Rgb(60, 56, 50));
+    const float dx = (x - 320) / 360, dy = (y - 240) / 280;
+    return Scale(c, 1 - 0.45f * Clamp01(dx * dx + dy * dy));
+}
+
 }  // namespace
 
-bool WriteFilmFrames(const std::filesystem::path& dir, int frames) {
+Canvas DrawBeamFrame(int k) {
+    constexpr float kLampX = 588, kLampY = 138;
+    const float turn = 2 * float(M_PI) * float(k) / float(kBeamFrames) + 2.4f;
+    const float dirX = std::cos(turn), dirY = std::sin(turn);
+    // Facing us, the lamp flares; facing away, only its glass glows.
+    const float facing = Clamp01(dirY);
+    Canvas cv(640, 480);
+    cv.Paint([&](float x, float y, Col& c, float& a) {
+        const float dx = x - kLampX, dy = y - kLampY;
+        const float dist = std::sqrt(dx * dx + dy * dy);
+        const float along = dx * dirX + dy * dirY, across = std::fabs(dx * dirY - dy * dirX);
+        float v = 0;
+        if (along > 0) v = Smooth(0.2f * along + 8, 0.f, across) * std::exp(-dist / 800) * 0.6f;
+        v += Smooth(90 + 120 * facing, 0.f, dist) * (0.25f + 0.45f * facing);
+        // The message window stays readable under the light.
+        v *= Smooth(372, 320, y);
+        c = Rgb(255, 255, 255);
+        c = Scale(c, Clamp01(v));
+        a = 1;
+    });
+    return cv;
+}
+
+bool WriteFilmFrames(const std::filesystem::path& root, int frames) {
+    // Entry 1: the shore by day, as the film room's second reel.
+    const std::filesystem::path day = root / "0001";
+    std::filesystem::create_directories(day);
+    const Canvas shore = DrawBackground(BgShoreDay);
+    for (int k = 0; k < frames; ++k) {
+        Canvas cv(640, 480);
+        cv.Paint([&](float x, float y, Col& c, float& a) {
+            c = DayFilm(shore, x, y, k);
+            a = 1;
+        });
+        char name[32];
+        std::snprintf(name, sizeof name, "%04d.png", k);
+        if (!cv.WritePng((day / name).string(), false)) return false;
+    }
+    // Entry 0: the lighthouse at night, the film of the story.
+    const std::filesystem::path dir = root / "0000";
     std::filesystem::create_directories(dir);
     for (int k = 0; k < frames; ++k) {
         Canvas cv(640, 480);

@@ -41,6 +41,12 @@ enum Sprite {
     SpSaku = 10,      // 10..13
     SpVignette = 14,  // soft-edged screen cover
     SpBlackSheet = 15,  // opaque black, for covers that wipe in stripes
+    SpShioriBlinkHalf = 16,  // Shiori's normal pose with the lids half down, then shut
+    SpShioriBlinkShut = 17,
+    SpBeamCover = 18,         // the lighthouse's light: its colour everywhere, the beam as coverage
+    SpOptionBackground = 19,  // the option screen (demo/gen/options.cpp)
+    SpOptionParts = 20,
+    SpTheaterSheet = 21,      // the sheet the movie menus draw from while they are up
     SpCount,
     // The gallery previews sit where the runtime looks for them: sprite 55 + gallery item.
     SpGalleryPreview = 55,
@@ -60,6 +66,18 @@ Canvas DrawMenuBackground(int id);
 Canvas DrawGalleryPreview(int k);
 // The menu screens' parts of the UI atlas.
 void DrawMenuParts(Canvas& atlas);
+// The movie menus' sheet: the film room's panel and the settings room's panel sit where they show
+// on screen, so each panel's picture is the sheet's own rectangle; highlights at the top.
+Canvas DrawTheaterSheet();
+// The option screen's background, its parts atlas, and the option script placing both.
+Canvas DrawOptionBackground();
+Canvas DrawOptionParts();
+std::string OptionScriptText();
+constexpr int kOptionScriptEntry = 9;  // in data06, after the written menu scripts
+// Raw frames of the lighthouse beam sweeping over the night shore, as grey coverage.
+constexpr int kBeamFrames = 12;
+constexpr int kBeamFirstRaw = 2;  // raw frames 2 .. 13
+Canvas DrawBeamFrame(int k);
 // names.txt of the game directory: the speakers the plates of the atlas show.
 std::string PlateNamesText();
 

@@ -1,4 +1,5 @@
 // Character sprite sheets: bust-up figures built from soft shapes, one pose per sheet.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -181,7 +182,8 @@ void HairFront(Painter& p, const Look& l) {
     }
 }
 
-void FaceFeatures(Painter& p, const Look& l, Face f) {
+// `lid` 0 open ... 1 shut: the upper lid comes down over the eye (a blink).
+void FaceFeatures(Painter& p, const Look& l, Face f, float lid = 0) {
     Col line = Mix(l.hairColour, Rgb(40, 20, 20), 0.5f);
     float eyeY = 152;
     for (int side = 0; side < 2; ++side) {
@@ -213,9 +215,17 @@ void FaceFeatures(Painter& p, const Look& l, Face f) {
         // Upper lashes: the line that gives the eye its shape.
         std::vector<Pt> lash;
         float sadDrop = f == Face::Sad ? 4 : 0;
-        AppendQuad(lash, {ex - 14, eyeY - ry + 6 + (dir < 0 ? sadDrop : 0)}, {ex, eyeY - ry - 4},
-                   {ex + 14, eyeY - ry + 6 + (dir > 0 ? sadDrop : 0)});
-        p.Fill(Polyline(lash, 2.4f), line);
+        if (lid > 0) {
+            // Skin above the lid's edge, the lashes on that edge; shut, the edge curves down.
+            const float edge = eyeY - ry + 2 * ry * lid * 0.9f;
+            p.Fill(Intersect(Ellipse(ex, eyeY, 13.5f, ry + 1.5f), RoundRect(ex - 16, eyeY - ry - 6, ex + 16, edge, 0.5f)), l.skin);
+            AppendQuad(lash, {ex - 14, edge - 6 + 6 * lid}, {ex, edge - 4 + 8 * lid}, {ex + 14, edge - 6 + 6 * lid});
+            p.Fill(Polyline(lash, 2.4f), line);
+        } else {
+            AppendQuad(lash, {ex - 14, eyeY - ry + 6 + (dir < 0 ? sadDrop : 0)}, {ex, eyeY - ry - 4},
+                       {ex + 14, eyeY - ry + 6 + (dir > 0 ? sadDrop : 0)});
+            p.Fill(Polyline(lash, 2.4f), line);
+        }
         p.Fill(Polyline({{ex - 6, eyeY + ry - 1}, {ex + 6, eyeY + ry - 1}}, 0.7f), line, 0.5f);
     }
     p.Fill(Polyline({{141, 174}, {139, 180}}, 0.8f), Mix(l.skin, Rgb(150, 90, 80), 0.6f), 0.7f);
@@ -248,12 +258,12 @@ void FaceFeatures(Painter& p, const Look& l, Face f) {
     }
 }
 
-void Figure(Canvas& cv, float ox, const Look& l, Face f) {
+void Figure(Canvas& cv, float ox, const Look& l, Face f, float lid = 0) {
     Painter p{cv, ox};
     HairBack(p, l);
     Torso(p, l);
     NeckAndFace(p, l);
-    FaceFeatures(p, l, f);
+    FaceFeatures(p, l, f, lid);
     HairFront(p, l);
 }
 
@@ -261,9 +271,20 @@ const Look kShiori{Hair::Bob, Outfit::Sailor, Rgb(122, 76, 50), Rgb(230, 180, 14
 const Look kToko{Hair::LongStraight, Outfit::Dress, Rgb(38, 36, 52), Rgb(150, 150, 200), Rgb(70, 80, 140), Rgb(250, 234, 224), 5};
 const Look kSaku{Hair::Short, Outfit::Shirt, Rgb(60, 46, 40), Rgb(160, 130, 110), Rgb(90, 70, 50), Rgb(240, 212, 190), 9};
 
-Canvas Pose(const Look& l, Face f) {
+Canvas Pose(const Look& l, Face f, float lid = 0) {
     Canvas cv(kW, kH);
-    Figure(cv, 0, l, f);
+    Figure(cv, 0, l, f, lid);
+    return cv;
+}
+
+// The light of the lamp. The mask animation replaces the coverage frame by frame, so the colour
+// must be there everywhere: the faintest coverage keeps it through the un-premultiplied file.
+Canvas BeamCover() {
+    const Canvas beam = DrawBeamFrame(0);
+    const Col light = Rgb(255, 240, 196);
+    Canvas cv(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) cv.Set(x, y, light, std::max(beam.ColourAt(x, y).r, 1e-4f));
     return cv;
 }
 
@@ -291,7 +312,13 @@ Canvas DrawSprite(int id) {
     if (id >= SpShiori && id < SpShiori + 4) return Pose(kShiori, FaceOf(id - SpShiori));
     if (id >= SpToko && id < SpToko + 4) return Pose(kToko, FaceOf(id - SpToko));
     if (id >= SpSaku && id < SpSaku + 4) return Pose(kSaku, FaceOf(id - SpSaku));
+    if (id == SpShioriBlinkHalf) return Pose(kShiori, Face::Normal, 0.5f);
+    if (id == SpShioriBlinkShut) return Pose(kShiori, Face::Normal, 1.0f);
     if (id == SpVignette) return Vignette();
+    if (id == SpBeamCover) return BeamCover();
+    if (id == SpOptionBackground) return DrawOptionBackground();
+    if (id == SpOptionParts) return DrawOptionParts();
+    if (id == SpTheaterSheet) return DrawTheaterSheet();
     Canvas cv(kW, kH);
     if (id == SpBlackSheet) cv.Clear({0, 0, 0}, 1);
     return cv;

@@ -1,7 +1,8 @@
 // The user-interface atlas. Every rectangle sits where the runtime reads it:
 //   name plates        (120 * (n % 4), 30 * (n / 4)), 120x30, n < 20
 //   load-slot bar      (400, 0) 240x21, label colour on row 21 from x 400
-//   title menu labels  (480, 30 + 30 i) 160x30, highlighted at (320, 200 + 30 i)
+//   title menu labels  (480, 30 + 30 i) 160x30, highlighted at (320, 200 + 30 i); the film room
+//                      and settings labels at (320, 350) and (480, 350), lit at (320, 90), (320, 120)
 //   menu parts         (0, 90) label glow and (160, 90) locked veil, 160x30; gallery caption
 //                      strips (0, 151) and (192, 151) 96x14; gallery cover (488, 152) 96x72
 //                      and hover frame (488, 228) 96x88 (demo/gen/menus.cpp)
@@ -114,11 +115,13 @@ void ImageButton(Canvas& cv) {
 }
 
 void TitleLabels(Canvas& cv) {
-    const char* labels[] = {"はじめから", "つづきから", "おまけ", "おわる"};
-    for (int i = 0; i < 4; ++i) {
+    const char* labels[] = {"はじめから", "つづきから", "おまけ", "おわる", "映写室", "設定"};
+    // The two later labels found room elsewhere: at (320 + 160 j, 350), lit at (320, 90 + 30 j).
+    for (int i = 0; i < 6; ++i) {
         TextStyle st{20, kInk, 1, 2, Rgb(40, 20, 50), 0.6f, 4};
-        DrawTextCentred(cv, labels[i], 480 + 80, 30 + 30.f * i + 15, st);
-        float y = 200 + 30.f * i;
+        const float lx = i < 4 ? 480 : 320 + 160.f * (i - 4), ly = i < 4 ? 30 + 30.f * i : 350;
+        DrawTextCentred(cv, labels[i], lx + 80, ly + 15, st);
+        float y = i < 4 ? 200 + 30.f * i : 90 + 30.f * (i - 4);
         cv.FillFn(RoundRect(322, y + 3, 478, y + 27, 12), [&](float x, float) {
             float t = std::fabs(x - 400) / 78;
             return Mix(Rgb(255, 200, 140), Rgb(200, 110, 120), t);
