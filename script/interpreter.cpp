@@ -1,6 +1,7 @@
 // Fetch, parse and dispatch of scenario commands, and the position primitives.
 #include "script/interpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -174,7 +175,15 @@ void SkipCommands(Game& g, int n) {
 
 void SkipPastMarks(Game& g, uint8_t mark, int n) {
     ScriptState& s = g.script;
-    if (n > 0) s.ScriptPosition = SkipPast(s.ScenarioBuffer, s.ScriptPosition, mark, n);
+    if (n <= 0) return;
+    const size_t from = s.ScriptPosition;
+    s.ScriptPosition = SkipPast(s.ScenarioBuffer, from, mark, n);
+    // A save restores its place by skipping CommandCounter commands from the block's start, so the
+    // commands of the sections jumped over count as passed; otherwise a game saved after a branch
+    // would come back in the branch not taken.
+    if (from < s.ScriptPosition)
+        s.CommandCounter += int32_t(std::count(s.ScenarioBuffer.begin() + std::ptrdiff_t(from),
+                                               s.ScenarioBuffer.begin() + std::ptrdiff_t(s.ScriptPosition), uint8_t('%')));
 }
 
 void SetScriptPosition(Game& g, size_t position) {

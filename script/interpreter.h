@@ -22,7 +22,8 @@ void ExecuteCommand(Game& g);
 bool SeekScriptEntry(Game& g, int block);
 // Past the next n "%" (n <= 0: nothing).
 void SkipCommands(Game& g, int n);
-// Past the next n bytes equal to `mark` (n <= 0: nothing).
+// Past the next n bytes equal to `mark` (n <= 0: nothing); the commands passed over count in
+// CommandCounter, so the position stays what a save's restore finds again.
 void SkipPastMarks(Game& g, uint8_t mark, int n);
 // Positions beyond the buffer are clamped to its end.
 void SetScriptPosition(Game& g, size_t position);

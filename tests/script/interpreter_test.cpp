@@ -286,6 +286,27 @@ TEST_F(InterpreterTest, SkipsOverMarksAndCommands) {
     EXPECT_EQ(S().ScriptPosition, S().ScenarioBuffer.size());
 }
 
+// A save finds its place again by skipping CommandCounter commands from the block's start; after a
+// branch that place must be in the branch taken, not in the sections jumped over.
+TEST_F(InterpreterTest, ACounterAfterABranchLeadsBackIntoTheBranchTaken) {
+    const struct {
+        bool flagSet;
+        int last;  // the flag the command fetched last sets: a restore runs that command again
+    } cases[] = {{true, 11}, {false, 13}};
+    for (const auto& c : cases) {
+        Load({"%SetTitle(\"t\");%GetFlag(5);#%SetFlag(10);%SetFlag(11);#%SetFlag(12);%SetFlag(13);"});
+        S().Flags[5] = c.flagSet;
+        for (int i = 0; i < 4; ++i) Step();
+        ASSERT_EQ(S().Flags[c.last], 1);
+        const int counter = S().CommandCounter;
+        S().Flags[c.last] = 0;
+        ASSERT_TRUE(SeekScriptEntry(*g, S().CurrentBlock));
+        SkipCommands(*g, counter - 1);
+        Step();
+        EXPECT_EQ(S().Flags[c.last], 1) << c.flagSet;
+    }
+}
+
 TEST_F(InterpreterTest, SkipToEndSkipStopsOnItsNameAndCountsCommands) {
     Load({"%A(1);%EndSkipX();%B(\"x\");%EndSkip();%SetFlag(1);"});
     S().CommandCounter = 10;
