@@ -37,7 +37,6 @@ bool VideoPlayer::Run(int x, int y, int w, int h, std::string& why) {
     int r = std::clamp(x + std::max(w, 0), 0, kPictureW), b = std::clamp(y + std::max(h, 0), 0, kPictureH);
     if (w <= 0 || h <= 0 || r <= l || b <= t) l = 0, t = 0, r = kPictureW, b = kPictureH;
     x_ = l, y_ = t, w_ = r - l, h_ = b - t;
-    picture_.assign(size_t(w_) * h_ * 3, 0);
     if (audio_ && stream_.HasAudio()) {
         const int64_t ms = stream_.DurationMs() > 0 ? stream_.DurationMs() + 1000 : kUnknownLengthMs;
         const uint64_t bytes = std::min<uint64_t>(uint64_t(ms) * 441 / 10 * 2, kBufferMaxBytes) & ~uint64_t(1);
@@ -94,6 +93,16 @@ void VideoPlayer::FeedAudio() {
 }
 
 void VideoPlayer::Show() {
+    // Converted straight into the window's picture where it lends one: a frame copied on its
+    // way there costs about as much again as converting it.
+    int step = 0;
+    if (uint8_t* at = window_ ? window_->BeginVideoFrame(x_, y_, w_, h_, step) : nullptr) {
+        const bool converted = stream_.Convert(at, w_, h_, step);
+        window_->EndVideoFrame();
+        if (converted) ++shown_;
+        return;
+    }
+    if (picture_.size() != size_t(w_) * h_ * 3) picture_.assign(size_t(w_) * h_ * 3, 0);
     if (!stream_.Convert(picture_.data(), w_, h_, w_ * 3)) return;
     if (window_) window_->PublishVideo(picture_.data(), x_, y_, w_, h_);
     ++shown_;

@@ -21,7 +21,8 @@ public:
     // Decodes the next video frame; `ms` is its time from the start. False at the end (or when
     // the file turns out damaged beyond decoding; LastError says why).
     bool Next(int64_t& ms);
-    // The frame from Next, scaled into w x h BGR pixels at `stride` bytes a row, rows top-down.
+    // The frame from Next, scaled into w x h BGR pixels, rows top-down, `stride` bytes from the
+    // start of one row to the next (negative when the rows go up in memory).
     bool Convert(uint8_t* dst, int w, int h, int stride);
     bool Rewind();
     // Sound decoded since the last call (mono, 44100 Hz, signed 16-bit).

@@ -158,6 +158,12 @@ public:
     // stays over every picture published after it, as a video window over the game's, until
     // EndVideo. Called from the video decoder's thread.
     virtual void PublishVideo(const uint8_t* bgrBottomUp, int x, int y, int w, int h) {}
+    // The same frame written in place: a window that keeps its picture where the decoder may
+    // write lends the first row of the rectangle and the step from row to row (negative for a
+    // bottom-up picture), held until EndVideoFrame. Null: the window has no such place, so the
+    // frame goes through PublishVideo.
+    virtual uint8_t* BeginVideoFrame(int x, int y, int w, int h, int& rowStep) { return nullptr; }
+    virtual void EndVideoFrame() {}
     virtual void EndVideo() {}
     virtual bool SetFullScreen(bool on) = 0;
     // Window size in windowed mode: 1, 2 or 3 times the picture, or 0 to fit the desktop. The

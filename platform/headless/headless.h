@@ -79,6 +79,8 @@ public:
     void SetTitle(const std::string& t) override { title = t; }
     void Publish(const uint8_t* bgr, int keepX, int keepY, int keepW, int keepH) override;
     void PublishVideo(const uint8_t* bgr, int x, int y, int w, int h) override;
+    uint8_t* BeginVideoFrame(int x, int y, int w, int h, int& rowStep) override;
+    void EndVideoFrame() override;
     void EndVideo() override;
     bool SetFullScreen(bool on) override {
         fullScreen = on;
@@ -101,8 +103,8 @@ public:
     int scale = 1;
     int captionMenuHeight = 0;
     int published = 0;
-    std::vector<uint8_t> picture;  // last published, bottom-up BGR
-    std::vector<uint8_t> video;    // the video frame shown over it, top-down BGR
+    std::vector<uint8_t> picture;  // last published, bottom-up BGR, with the video frame in it
+    // The video's rectangle, which later pictures leave as it is while a video shows.
     int videoX = 0, videoY = 0, videoW = 0, videoH = 0;
     int videoFrames = 0;
     std::mutex mutex;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "movie/encode/video_encode.h"
 #include "movie/movie.h"
@@ -253,3 +255,47 @@ TEST_F(VideoTest, AVideoThatCannotPlayLeavesTheScriptToTheTimedModeOrClicks) {
 }
 
 }  // namespace
+
+// A published picture fills everything but the video's rectangle and the rectangle the caller
+// keeps, wherever the two lie in the same rows; once the video ends its rectangle is filled too.
+TEST(VideoWindow, PublishedPicturesGoAroundTheVideoAndTheKeptRectangle) {
+    struct Case {
+        const char* name;
+        int vx, vw, kx, kw;  // both rectangles span rows 100..199
+    };
+    const Case cases[] = {
+        {"video left of the kept part", 10, 100, 300, 50},
+        {"video right of the kept part", 400, 200, 20, 30},
+        {"overlapping", 100, 200, 250, 100},
+        {"kept part inside the video", 0, 640, 100, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessWindow w;
+        const std::vector<uint8_t> old(640 * 480 * 3, 1), fresh(640 * 480 * 3, 200);
+        w.Publish(old.data(), 0, 0, 0, 0);
+        int step = 0;
+        uint8_t* at = w.BeginVideoFrame(c.vx, 100, c.vw, 100, step);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(step, -1920);
+        for (int r = 0; r < 100; ++r) std::memset(at + std::ptrdiff_t(r) * step, 77, size_t(c.vw) * 3);
+        w.EndVideoFrame();
+        w.Publish(fresh.data(), c.kx, 100, c.kw, 100);
+        auto px = [&](int x, int y) { return w.picture[(size_t(479 - y) * 640 + x) * 3]; };
+        for (int y : {99, 100, 150, 199, 200})
+            for (int x = 0; x < 640; ++x) {
+                const bool rows = y >= 100 && y < 200;
+                const bool video = rows && x >= c.vx && x < c.vx + c.vw;
+                const bool kept = rows && x >= c.kx && x < c.kx + c.kw;
+                const int want = video ? 77 : kept ? 1 : 200;
+                ASSERT_EQ(px(x, y), want) << "at " << x << "," << y;
+            }
+        w.EndVideo();
+        w.Publish(fresh.data(), 0, 0, 0, 0);
+        EXPECT_EQ(px(c.vx, 150), 200);
+    }
+    // A rectangle outside the picture lends nothing.
+    HeadlessWindow w;
+    int step = 0;
+    EXPECT_EQ(w.BeginVideoFrame(600, 0, 64, 10, step), nullptr);
+}
