@@ -237,7 +237,8 @@ TEST(DemoAnimations, ShioriBlinksAndTheBeamSweepsMidWay) {
     const int blinkTo = FrameOfCommand(r.trace, 104, "%Anime_Srart(0,0,1)");
     const int beamFrom = FrameOfCommand(r.trace, 105, "%FadeOUT(18");
     const int beamTo = FrameOfCommand(r.trace, 105, "%FadeIN(1,1)");
-    const int afterBeam = FrameOfCommand(r.trace, 105, "%GetFlag(4)");
+    // Run once the cover has faded away.
+    const int afterBeam = FrameOfCommand(r.trace, 105, "%StopAnime(0)");
     ASSERT_GT(blinkFrom, 0);
     ASSERT_GT(blinkTo, blinkFrom + 60) << "the blink must have time for one closing";
     ASSERT_GT(beamFrom, 0);
