@@ -33,10 +33,15 @@ bool PadButtonFromName(const std::string& name, PadButton& out) {
     return false;
 }
 
+void GamepadMapper::Set(PadButton b, bool down) {
+    std::atomic<uint8_t>& s = state_[int(b)];
+    if (down) s.fetch_or(uint8_t(kHeld | kLatched));
+    else s.fetch_and(uint8_t(~kHeld));
+}
+
 void GamepadMapper::Button(PadButton b, bool down) {
-    bool& held = held_[int(b)];
-    const bool pressed = down && !held;
-    held = down;
+    const bool pressed = down && !(state_[int(b)].load() & kHeld);
+    Set(b, down);
     if (!pressed) return;
     auto send = [&](WindowEvent::Type t, int value) {
         if (post) post({t, value});
@@ -53,23 +58,28 @@ void GamepadMapper::Button(PadButton b, bool down) {
     }
 }
 
-void GamepadMapper::StickY(int value) { stickY_ = value; }
-void GamepadMapper::StickX(int value) { stickX_ = value; }
-void GamepadMapper::Trigger(int value) { held_[int(PadButton::RightTrigger)] = value > kTriggerHeld; }
+void GamepadMapper::StickY(int value) { stickY_.store(value); }
+void GamepadMapper::StickX(int value) { stickX_.store(value); }
+void GamepadMapper::Trigger(int value) { Set(PadButton::RightTrigger, value > kTriggerHeld); }
 
 void GamepadMapper::Reset() {
-    std::fill(std::begin(held_), std::end(held_), false);
-    stickY_ = stickX_ = 0;
+    for (auto& s : state_) s.store(0);
+    stickY_.store(0);
+    stickX_.store(0);
+}
+
+void GamepadMapper::EndFrame() {
+    for (auto& s : state_) s.fetch_and(uint8_t(~kLatched));
 }
 
 bool GamepadMapper::KeyDown(Key k) const {
-    auto held = [&](PadButton b) { return held_[int(b)]; };
+    const int y = stickY_.load(), x = stickX_.load();
     switch (k) {
-        case Key::Up: return held(PadButton::Up) || stickY_ < -kStickDeadZone;
-        case Key::Down: return held(PadButton::Down) || stickY_ > kStickDeadZone;
-        case Key::Left: return held(PadButton::Left) || stickX_ < -kStickDeadZone;
-        case Key::Right: return held(PadButton::Right) || stickX_ > kStickDeadZone;
-        case Key::Control: return held(PadButton::RightTrigger);
+        case Key::Up: return Held(PadButton::Up) || y < -kStickDeadZone;
+        case Key::Down: return Held(PadButton::Down) || y > kStickDeadZone;
+        case Key::Left: return Held(PadButton::Left) || x < -kStickDeadZone;
+        case Key::Right: return Held(PadButton::Right) || x > kStickDeadZone;
+        case Key::Control: return Held(PadButton::RightTrigger);
         default: return false;
     }
 }

@@ -3,6 +3,7 @@
 // right-clicks, the D-pad (and the left stick) are the arrow keys, the shoulder buttons switch
 // skip and auto mode, the right trigger held is Ctrl, Start opens the menu bar. The same mapping
 // serves SDL's controllers and the headless `pad` input lines.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,10 +29,16 @@ public:
     void Trigger(int value);
     // All released (the controller went away).
     void Reset();
-    // Keys the pad holds down, as the game polls them.
+    // Keys the pad holds down, as the game polls them; a press released before the game looked
+    // still counts until EndFrame(). The render thread asks too, so the state is atomic.
     bool KeyDown(Key k) const;
+    bool Held(PadButton b) const { return (state_[int(b)].load() & (kHeld | kLatched)) != 0; }
+    // Once a frame, after the game polled the keys.
+    void EndFrame();
 
 private:
-    bool held_[int(PadButton::Count)] = {};
-    int stickY_ = 0, stickX_ = 0;
+    static constexpr uint8_t kHeld = 1, kLatched = 2;
+    void Set(PadButton b, bool down);
+    std::atomic<uint8_t> state_[int(PadButton::Count)] = {};
+    std::atomic<int> stickY_{0}, stickX_{0};
 };

@@ -29,6 +29,7 @@ const char kUsage[] =
     "                        headless: clicks are given in a picture N times larger (1 to 3)\n"
     "  --fullscreen        start in full screen (over the stored screen mode)\n"
     "  --window            start in a window (over the stored screen mode)\n"
+    "  --gamepad on|off    game controllers in the window (over settings.ini)\n"
     "  --headless          run without a window or sound card (a clock of 33 ms a frame)\n"
     "  --input FILE        headless: input lines by frame number:\n"
     "                        F click X Y | F rclick | F key NAME down|up | F wheel up|down\n"
@@ -142,6 +143,10 @@ bool ParseAdvPlayerArgs(const std::vector<std::string>& args, AdvPlayerArgs& out
             if (player.overrides.fullScreen && *player.overrides.fullScreen != full)
                 return usage("--fullscreen and --window exclude each other");
             player.overrides.fullScreen = full;
+        } else if (arg == "--gamepad") {
+            if (!takeValue()) return UsageError("--gamepad needs a value");
+            if (value == "on" || value == "off") player.overrides.gamepad = value == "on";
+            else return UsageError("--gamepad wants 'on' or 'off', not '" + value + "'");
         } else if (arg == "--input" || arg == "--frames" || arg == "--seed" || arg == "--trace" ||
                    arg == "--dump" || arg == "--dump-at") {
             if (!takeValue()) return usage(arg + " needs a value");

@@ -28,6 +28,7 @@ struct UserSettings {
 struct UserSettingsOverrides {
     std::optional<int> windowScale;
     std::optional<bool> fullScreen;
+    std::optional<bool> gamepad;
 };
 
 // Applies the lines of `text` over `out`. Each problem is "settings.ini:N: why".

@@ -22,6 +22,7 @@ int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& o
     for (const std::string& p : problems) std::fprintf(stderr, "advplayer: %s\n", p.c_str());
     if (overrides.windowScale) user.windowScale = *overrides.windowScale;
     if (options.textHook) user.textHook = *options.textHook;
+    if (overrides.gamepad) user.gamepad = *overrides.gamepad;
 
     SdlPlatform sp(gameDir);
     sp.window.SetWindowScale(user.windowScale);
@@ -41,6 +42,15 @@ int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& o
         menuBar.Draw(!full || game->shell.MenuBarShown, float(kMenuBarHeight), !sp.window.InModal());
     });
     sp.window.SetOverlayGrab([&menuBar] { return menuBar.Grabbing(); });
+    if (display && user.gamepad) {
+        // The controller's clicks and commands queue as the window's own events do; Start and the
+        // D-pad work the menu bar as Alt and the arrow keys would.
+        sp.pads.mapper.post = [&sp](const WindowEvent& e) { sp.window.PostEvent(e); };
+        sp.pads.mapper.openMenuBar = [&menuBar] { menuBar.OpenFromPad(); };
+        sp.pads.menuActive = [&menuBar] { return menuBar.Grabbing(); };
+        sp.pads.menuKey = [&menuBar](Key k) { menuBar.PadKey(k); };
+        sp.EnableGamepads();
+    }
     Game& g = *game;
     sp.window.SetModalHooks([&g] { ModalBegins(g); }, [&g] { ModalEnds(g); });
     sp.window.SetScreenshotHandler([&g](const std::vector<uint8_t>& bgr) {
@@ -57,6 +67,7 @@ int RunWindowedGame(const std::filesystem::path& gameDir, const PlayerOptions& o
             w.SetOverlayGrab(nullptr);
             w.SetModalHooks(nullptr, nullptr);
             w.SetScreenshotHandler(nullptr);
+            w.SetGamepads(nullptr);
         }
     } dropOverlay{sp.window};
     if (user.textHook == TextHookMode::Stdout)

@@ -53,6 +53,7 @@ public:
     void PointerPosition(int& x, int& y) override { x = pointerX; y = pointerY; }
     void WarpPointer(int x, int y) override { pointerX = x; pointerY = y; }
     void SetPointerVisible(bool visible) override { pointerVisible = visible; }
+    void EndFrame() override { pad.EndFrame(); }
 
     std::array<bool, static_cast<int>(Key::Count)> keys{};
     bool left = false, right = false;

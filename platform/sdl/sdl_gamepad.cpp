@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -25,14 +26,38 @@ bool ToPad(uint8_t button, PadButton& out) {
     }
 }
 
+// A key for a box or menu, or Count for a button that has none there.
+Key KeyFor(PadButton b) {
+    switch (b) {
+        case PadButton::Up: return Key::Up;
+        case PadButton::Down: return Key::Down;
+        case PadButton::Left: return Key::Left;
+        case PadButton::Right: return Key::Right;
+        case PadButton::A: return Key::Return;
+        case PadButton::B: return Key::Escape;
+        default: return Key::Count;
+    }
+}
+
+// The menu needs a firm push, and the stick must come back near the middle before it moves
+// again, so one push walks one row.
+constexpr int kStickPush = 24000;
+constexpr int kStickRest = 8000;
+
 }  // namespace
 
-SdlGamepads::~SdlGamepads() {
+SdlGamepads::~SdlGamepads() { Close(); }
+
+void SdlGamepads::Close() {
     for (auto* c : open_) SDL_GameControllerClose(c);
+    open_.clear();
+    mapper.Reset();
     if (ready_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    ready_ = false;
 }
 
 bool SdlGamepads::Init() {
+    if (ready_) return true;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "advplayer: no game controllers: %s\n", SDL_GetError());
         return false;
@@ -42,13 +67,32 @@ bool SdlGamepads::Init() {
     return true;
 }
 
-bool SdlGamepads::Handle(const SDL_Event& e) {
+void SdlGamepads::StickToMenu(int x, int y) {
+    if (std::abs(x) < kStickRest && std::abs(y) < kStickRest) {
+        stickDir_ = 0;
+        return;
+    }
+    if (stickDir_ != 0 || !menuKey) return;
+    if (std::abs(y) >= kStickPush && std::abs(y) >= std::abs(x)) {
+        stickDir_ = y < 0 ? 1 : 2;
+        menuKey(y < 0 ? Key::Up : Key::Down);
+    } else if (std::abs(x) >= kStickPush) {
+        stickDir_ = x < 0 ? 3 : 4;
+        menuKey(x < 0 ? Key::Left : Key::Right);
+    }
+}
+
+bool SdlGamepads::Handle(const SDL_Event& e, bool modal) {
     if (!ready_) return false;
     switch (e.type) {
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
-                if (std::find(open_.begin(), open_.end(), c) == open_.end()) open_.push_back(c);
-                std::fprintf(stderr, "advplayer: game controller: %s\n", SDL_GameControllerName(c));
+                if (std::find(open_.begin(), open_.end(), c) == open_.end()) {
+                    open_.push_back(c);
+                    std::fprintf(stderr, "advplayer: game controller: %s\n", SDL_GameControllerName(c));
+                } else {
+                    SDL_GameControllerClose(c);  // the second reference SDL just handed out
+                }
             }
             return true;
         case SDL_CONTROLLERDEVICEREMOVED:
@@ -60,33 +104,40 @@ bool SdlGamepads::Handle(const SDL_Event& e) {
                 }
             }
             mapper.Reset();  // nothing stays held by a controller that is gone
+            stickX_ = stickY_ = stickDir_ = 0;
             return true;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             PadButton b;
             if (!ToPad(e.cbutton.button, b)) return true;
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-            if (menuActive && menuActive() && menuKey) {
-                if (!down) return true;
-                switch (b) {
-                    case PadButton::Up: menuKey(Key::Up); break;
-                    case PadButton::Down: menuKey(Key::Down); break;
-                    case PadButton::Left: menuKey(Key::Left); break;
-                    case PadButton::Right: menuKey(Key::Right); break;
-                    case PadButton::A: menuKey(Key::Return); break;
-                    case PadButton::B:
-                    case PadButton::Start: menuKey(Key::Escape); break;
-                    default: break;
-                }
+            // A release always reaches the mapping, so no button stays held there because a box
+            // or the menu took its press.
+            if (!down) {
+                mapper.Button(b, false);
                 return true;
             }
-            mapper.Button(b, down);
+            if (modal) {
+                if (modalKey && KeyFor(b) != Key::Count) modalKey(KeyFor(b));
+                return true;
+            }
+            if (menuActive && menuActive() && menuKey) {
+                if (b == PadButton::Start) menuKey(Key::Escape);
+                else if (KeyFor(b) != Key::Count) menuKey(KeyFor(b));
+                return true;
+            }
+            mapper.Button(b, true);
             return true;
         }
         case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stickY_ = e.caxis.value;
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stickX_ = e.caxis.value;
             if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) mapper.StickY(e.caxis.value);
             else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) mapper.StickX(e.caxis.value);
             else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) mapper.Trigger(e.caxis.value);
+            if (!modal && menuActive && menuActive()) StickToMenu(stickX_, stickY_);
+            else if (std::abs(stickX_) < kStickRest && std::abs(stickY_) < kStickRest) stickDir_ = 0;
+            else stickDir_ = -1;  // pushed before the menu opened: it must come back first
             return true;
         default:
             return false;

@@ -157,6 +157,23 @@ void MenuBarNav::AltTapped() {
     open_ = item_ = -1;
 }
 
+void MenuBarNav::OpenFirst() {
+    if (active_) {
+        Close();
+        return;
+    }
+    if (model_.entries.empty()) return;
+    const MenuBarItem& e = model_.entries[0];
+    if (IsPopup(e) && Usable(e)) {
+        OpenPopup(0, true);
+    } else {
+        active_ = true;
+        hot_ = 0;
+        open_ = item_ = -1;
+    }
+    byKeyboard_ = true;
+}
+
 int32_t MenuBarNav::ClickEntry(int index) {
     if (index < 0 || index >= int(model_.entries.size())) return 0;
     const MenuBarItem& e = model_.entries[size_t(index)];
@@ -254,6 +271,18 @@ bool AltDown() {
 
 void MenuBarWidget::Run(int32_t id) {
     if (id != 0 && choose_) choose_(id);
+}
+
+void MenuBarWidget::PadKey(::Key k) {
+    switch (k) {
+        case ::Key::Left: Run(nav_.Press(MenuBarNav::Key::Left)); break;
+        case ::Key::Right: Run(nav_.Press(MenuBarNav::Key::Right)); break;
+        case ::Key::Up: Run(nav_.Press(MenuBarNav::Key::Up)); break;
+        case ::Key::Down: Run(nav_.Press(MenuBarNav::Key::Down)); break;
+        case ::Key::Return: Run(nav_.Press(MenuBarNav::Key::Enter)); break;
+        case ::Key::Escape: Run(nav_.Press(MenuBarNav::Key::Escape)); break;
+        default: break;
+    }
 }
 
 void MenuBarWidget::Keyboard() {

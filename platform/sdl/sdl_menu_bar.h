@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "platform/platform.h"
 #include "ui/menu_state.h"
 
 // The text a menu shows for a label: "&" marks the access key on desktop menus and is dropped,
@@ -32,6 +33,9 @@ public:
     int32_t Press(Key k);
     // Alt pressed and released with nothing else: the bar takes the keyboard, or gives it back.
     void AltTapped();
+    // The first menu drops open with its first item highlighted, as from the keyboard (a game
+    // controller's Start); a second call closes it again.
+    void OpenFirst();
 
     int32_t ClickEntry(int index);
     void HoverEntry(int index);
@@ -76,6 +80,10 @@ public:
     bool MenuOpen() const { return nav_.OpenEntry() >= 0; }
     // The bar wants the pointer and keys to itself: they must not reach the game meanwhile.
     bool Grabbing() const { return nav_.Active(); }
+    // A game controller: Start opens the first menu, then its D-pad and buttons arrive as the
+    // arrow keys, Return and Escape. Outside the ImGui frame; chosen items are posted as usual.
+    void OpenFromPad() { nav_.OpenFirst(); }
+    void PadKey(::Key k);
 
     // Screen rectangles of the items drawn in the last turn, by command id (popup titles by their
     // position, as -1 - index): where a pointer has to go to reach them.

@@ -108,6 +108,7 @@ void SdlInput::Release() {
 }
 
 bool SdlInput::KeyDown(Key k) {
+    if (window_.PadKeyDown(k)) return true;
     auto down = [&](int sc) { return window_.GameKeyDown(sc); };
     if (k == Key::Control) return down(SDL_SCANCODE_LCTRL) || down(SDL_SCANCODE_RCTRL);
     if (k == Key::Alt) return down(SDL_SCANCODE_LALT) || down(SDL_SCANCODE_RALT);
@@ -118,10 +119,12 @@ bool SdlInput::KeyDown(Key k) {
 void SdlInput::EndFrame() { window_.EndInputFrame(); }
 
 bool SdlInput::LeftButtonDown() {
+    if (window_.PadHeld(PadButton::A)) return true;
     return window_.Created() && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
 }
 
 bool SdlInput::RightButtonDown() {
+    if (window_.PadHeld(PadButton::B)) return true;
     return window_.Created() && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
 }
 
@@ -418,6 +421,35 @@ bool SdlWindow::GameKeyDown(int sc) const {
 
 void SdlWindow::EndInputFrame() {
     for (auto& k : keys_) k.fetch_and(uint8_t(~kLatched));
+    if (pads_) pads_->mapper.EndFrame();
+}
+
+bool SdlWindow::PadKeyDown(Key k) const {
+    // While the menu bar has the keys, the controller's are its too.
+    return pads_ && !grabbing_.load() && pads_->mapper.KeyDown(k);
+}
+
+bool SdlWindow::PadHeld(PadButton b) const { return pads_ && !grabbing_.load() && pads_->mapper.Held(b); }
+
+void SdlWindow::SetGamepads(SdlGamepads* pads) {
+    pads_ = pads;
+    if (pads_) pads_->modalKey = [this](Key k) { FeedModalKey(k); };
+}
+
+void SdlWindow::FeedModalKey(Key k) {
+    const int sc = ScancodeFor(k);
+    if (sc == SDL_SCANCODE_UNKNOWN || !Created()) return;
+    // Down and up at once: the surface holds the release back until a frame has seen the press.
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.windowID = SDL_GetWindowID(surface_.window);
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.scancode = SDL_Scancode(sc);
+    ev.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(sc));
+    surface_.Feed(&ev);
+    ev.type = SDL_KEYUP;
+    ev.key.state = SDL_RELEASED;
+    surface_.Feed(&ev);
 }
 
 void SdlWindow::NoteKey(const void* raw, bool modal) {
@@ -728,6 +760,16 @@ bool SdlWindow::PollEvent(WindowEvent& e) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         lastEvent_ = SDL_GetTicks();
+        if (pads_ && pads_->Handle(ev)) {
+            // A press may have opened the menu bar or posted a click.
+            grabbing_.store(OverlayGrabs());
+            if (!posted_.empty()) {
+                e = posted_.front();
+                posted_.pop_front();
+                return true;
+            }
+            continue;
+        }
         surface_.Feed(&ev);
         NoteKey(&ev, false);
         grabbing_.store(OverlayGrabs());
@@ -779,6 +821,7 @@ bool SdlWindow::RunModal(const std::function<bool()>& frame) {
     while (!ended && !closed) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
+            if (pads_ && pads_->Handle(ev, true)) continue;
             surface_.Feed(&ev);
             NoteKey(&ev, true);
             WindowEvent we;
@@ -895,7 +938,9 @@ SdlPlatform::SdlPlatform(std::filesystem::path gameDir) : fs(std::move(gameDir))
 }
 
 SdlPlatform::~SdlPlatform() {
-    // SDL goes last: the window and the cursor belong to it.
+    // SDL goes last: the window, the cursor and the controllers belong to it.
+    window.SetGamepads(nullptr);
+    pads.Close();
     input.Release();
     window.Destroy();
     if (started_) SDL_Quit();
@@ -928,4 +973,9 @@ bool SdlPlatform::Init(std::string& error) {
         return false;
     }
     return true;
+}
+
+void SdlPlatform::EnableGamepads() {
+    if (!started_ || !pads.Init()) return;
+    window.SetGamepads(&pads);
 }

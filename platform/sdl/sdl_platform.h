@@ -15,6 +15,7 @@
 #include "platform/picture_fit.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_gamepad.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -108,7 +109,12 @@ public:
     // A key as the game sees it: held now, or pressed since the last EndInputFrame(), and not
     // taken by the menu bar or a dialog.
     bool GameKeyDown(int scancode) const;
+    // The same for the game controllers' keys and buttons.
+    bool PadKeyDown(Key k) const;
+    bool PadHeld(PadButton b) const;
     void EndInputFrame();
+    // Controller events are taken out of the window's events and handed to `pads` (null: none).
+    void SetGamepads(SdlGamepads* pads);
     // True while the overlay holds the pointer and keys (its menu is in use).
     void SetOverlayGrab(std::function<bool()> grab) { overlayGrab_ = std::move(grab); }
     // F12: gets the picture as shown (640x480 bottom-up BGR, no menu bar).
@@ -137,6 +143,8 @@ private:
     bool Translate(const void* sdlEvent, WindowEvent& e);
     bool OverlayGrabs() const { return overlayGrab_ && overlayGrab_(); }
     void NoteKey(const void* sdlEvent, bool modal);
+    // A box's key from a controller, as the keyboard would send it.
+    void FeedModalKey(Key k);
     void SwallowHeldKeys();
 
     ImGuiSurface surface_;
@@ -155,6 +163,7 @@ private:
     struct DialogTexture { int key, w, h; SDL_Texture* texture; };
     std::vector<DialogTexture> dialogTextures_;
     std::function<bool()> overlayGrab_;
+    SdlGamepads* pads_ = nullptr;
     std::function<void()> modalEnter_, modalLeave_;
     // Key states by scancode, kept from the events: down now, pressed since the last frame, and
     // down but not the game's until released. The render thread reads them too.
@@ -191,6 +200,8 @@ struct SdlPlatform {
     explicit SdlPlatform(std::filesystem::path gameDir);
     ~SdlPlatform();
     bool Init(std::string& error);
+    // Game controllers in the window, plugged in before or while it runs.
+    void EnableGamepads();
 
     SdlClock clock;
     FileSystem fs;
@@ -200,6 +211,7 @@ struct SdlPlatform {
     SdlBoxes boxes{window};
     SdlAudioDevice audio;
     VideoPlayer video{clock, &window, &audio, true};
+    SdlGamepads pads;
     Platform platform;
 
 private:

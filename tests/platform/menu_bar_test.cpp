@@ -89,7 +89,7 @@ TEST(MenuLabels, AccessKeyAndWhereItShows) {
 // The bar's rules without drawing: each step is a key, a letter with or without Alt, or a
 // click or hover on an entry or item; the table says what is open and chosen afterwards.
 TEST(MenuBarRules, KeyboardAndPointerWalkTheBarOneMenuAtATime) {
-    enum Op { AltKey, Plain, Press, ClickEntry, HoverEntry, ClickItem, AltTap };
+    enum Op { AltKey, Plain, Press, ClickEntry, HoverEntry, ClickItem, AltTap, PadStart };
     struct Step {
         Op op;
         int arg;  // letter, key, or index
@@ -127,6 +127,10 @@ TEST(MenuBarRules, KeyboardAndPointerWalkTheBarOneMenuAtATime) {
         {"hovering back reopens it", {{ClickEntry, 0}, {HoverEntry, 2}, {HoverEntry, 0}}, 0, -1, {}},
         {"a separator is not an item", {{ClickEntry, 0}, {ClickItem, 3}}, 0, -1, {}},
         {"an item click runs it and closes", {{ClickEntry, 0}, {ClickItem, 6}}, -1, -1, {kCmdQuit}},
+        {"a controller's Start opens the first menu on its first item", {{PadStart, 0}}, 0, 0, {}},
+        {"a second Start closes it", {{PadStart, 0}, {PadStart, 0}}, -1, -1, {}},
+        {"Start over a menu opened by the pointer closes it", {{ClickEntry, 0}, {PadStart, 0}}, -1, -1, {}},
+        {"after Start the keys walk on", {{PadStart, 0}, {Press, int(K::Up)}, {Press, int(K::Enter)}}, -1, -1, {kCmdQuit}},
     };
     for (const Case& c : cases) {
         MenuBarModel model = DefaultMenuBar();
@@ -142,6 +146,7 @@ TEST(MenuBarRules, KeyboardAndPointerWalkTheBarOneMenuAtATime) {
                 case HoverEntry: nav.HoverEntry(s.arg); break;
                 case ClickItem: id = nav.ClickItem(s.arg); break;
                 case AltTap: nav.AltTapped(); break;
+                case PadStart: nav.OpenFirst(); break;
             }
             if (id) chosen.push_back(id);
         }
