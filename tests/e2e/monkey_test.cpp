@@ -26,10 +26,10 @@ int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
-// Quit and its Escape key are left out, so a run lasts. Answers wait in line for the next box,
-// whenever it comes: loose ones would pile up and a "yes" among them would sooner or later meet
-// the closing question at the end of the story. So an answer goes only with the command of its
-// frame that asks; boxes nobody answers take No or Cancel.
+// Quit and its Escape key are left out, so a run lasts. No box is answered yes: an answer waits
+// in line for the next box, whenever it comes, and a "yes" whose own box never showed (a command
+// refused during a fade, a grayed item) would meet the next quit question instead, from the
+// title's quit item or the end of the story. Boxes nobody answers take No or Cancel.
 std::string MonkeyInput(uint32_t seed, int frames) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
@@ -59,7 +59,7 @@ std::string MonkeyInput(uint32_t seed, int frames) {
             const int buttons[] = {1143, 1144, 1, 2};
             if (pick(3)) in << f << " dialog click " << buttons[pick(4)] << '\n';
         } else {
-            in << f << " answer " << (pick(3) ? "no" : "yes") << '\n' << f << " menu 40048\n";
+            in << f << " answer " << (pick(3) ? "no" : "ok") << '\n' << f << " menu 40048\n";
         }
     }
     return in.str();
