@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -112,12 +113,16 @@ protected:
 };
 
 TEST_F(DemoPlaythrough, EveryBranchReachesTheEnd) {
-    // Three readings of the story; together they take every branch.
-    const Path paths[] = {
+    // Three readings of the story; together they take every branch. ADV_PLAYTHROUGH_SHORT=1
+    // plays the first alone, for builds where a reading is slow (the thread checker's).
+    const std::vector<Path> allPaths = {
         {"shells_grandmother_catch", {0, 1, 0}, {102, 106, 108, 113}, {103, 107, 109, 110, 114}},
         {"breakwater_shiori_timeout", {1, 2, -1}, {103, 107, 110, 114}, {102, 106, 108, 109, 113}},
         {"lighthouse_call", {0, 0, 1}, {102, 105, 109, 113}, {106, 107, 108, 110, 114}},
     };
+    const char* shortEnv = std::getenv("ADV_PLAYTHROUGH_SHORT");
+    const bool shortForm = shortEnv && std::string(shortEnv) == "1";
+    const std::vector<Path> paths(allPaths.begin(), allPaths.begin() + (shortForm ? 1 : 3));
     std::string game = GameCopy("paths");
     std::set<int> all;
     std::map<std::string, Result> results;
@@ -146,7 +151,9 @@ TEST_F(DemoPlaythrough, EveryBranchReachesTheEnd) {
     std::set<int> story;
     for (int b : ScenarioBlocks())
         if (b < 2 || b == 5 || b >= 100) story.insert(b);
-    EXPECT_EQ(all, story);
+    if (!shortForm) {
+        EXPECT_EQ(all, story);
+    }
 
     const Trace& first = results["shells_grandmother_catch"].trace;
     EXPECT_TRUE(SawMode(first, 10)) << "the history was never shown";
@@ -160,6 +167,7 @@ TEST_F(DemoPlaythrough, EveryBranchReachesTheEnd) {
         bool any = std::any_of(first.sounds.begin(), first.sounds.end(), [&](const SoundLine& s) { return s.kind == kind; });
         EXPECT_TRUE(any) << "no voice of kind " << kind;
     }
+    if (shortForm) return;
     // The timed choice left alone runs out into its own branch.
     const Trace& timeout = results["breakwater_shiori_timeout"].trace;
     std::vector<Episode> eps = Choices(timeout);
