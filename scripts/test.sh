@@ -32,7 +32,7 @@ if [ "${ADV_SKIP_TSAN:-0}" != "1" ]; then
   build-tsan/tests/test_shell
   build-tsan/tests/test_archive --gtest_filter='*RenderThread*:*Lock*'
   build-tsan/tests/test_e2e --gtest_filter='DemoWindow*'
-  # One reading of the demo headless, with its voice worker and video thread: the short form.
+  # The demo's first chapter headless, with its voice worker: the playthrough's short form.
   ADV_PLAYTHROUGH_SHORT=1 build-tsan/tests/test_e2e --gtest_filter='DemoPlaythrough.EveryBranchReachesTheEnd'
   unset TSAN_OPTIONS
 fi

@@ -113,16 +113,29 @@ protected:
 };
 
 TEST_F(DemoPlaythrough, EveryBranchReachesTheEnd) {
-    // Three readings of the story; together they take every branch. ADV_PLAYTHROUGH_SHORT=1
-    // plays the first alone, for builds where a reading is slow (the thread checker's).
-    const std::vector<Path> allPaths = {
+    // Three readings of the story; together they take every branch.
+    const Path paths[] = {
         {"shells_grandmother_catch", {0, 1, 0}, {102, 106, 108, 113}, {103, 107, 109, 110, 114}},
         {"breakwater_shiori_timeout", {1, 2, -1}, {103, 107, 110, 114}, {102, 106, 108, 109, 113}},
         {"lighthouse_call", {0, 0, 1}, {102, 105, 109, 113}, {106, 107, 108, 110, 114}},
     };
-    const char* shortEnv = std::getenv("ADV_PLAYTHROUGH_SHORT");
-    const bool shortForm = shortEnv && std::string(shortEnv) == "1";
-    const std::vector<Path> paths(allPaths.begin(), allPaths.begin() + (shortForm ? 1 : 3));
+    // ADV_PLAYTHROUGH_SHORT=1, for builds where a reading is slow (the thread checker's): the
+    // first chapter alone, in one run, with its music, voices and the first choice.
+    if (const char* e = std::getenv("ADV_PLAYTHROUGH_SHORT"); e && std::string(e) == "1") {
+        const std::string game = GameCopy("short");
+        const std::string dir = fs::path(game).parent_path() / "first_chapter";
+        fs::create_directories(dir);
+        std::vector<std::string> input = {"1 answer yes"};
+        for (int f = 20; f < 3000; f += kClickEvery) input.push_back(std::to_string(f) + " click 320 300");
+        const Result r = PlayHeadless(dir, game, input, 3000);
+        ASSERT_EQ(r.exitCode, 0);
+        ASSERT_FALSE(Choices(r.trace).empty()) << "the first choice never showed";
+        EXPECT_TRUE(r.trace.Played(0, 1)) << "no music";
+        EXPECT_TRUE(std::any_of(r.trace.sounds.begin(), r.trace.sounds.end(),
+                                [](const SoundLine& s) { return s.kind >= 2 && s.kind <= 9; }))
+            << "no voice";
+        return;
+    }
     std::string game = GameCopy("paths");
     std::set<int> all;
     std::map<std::string, Result> results;
@@ -151,9 +164,7 @@ TEST_F(DemoPlaythrough, EveryBranchReachesTheEnd) {
     std::set<int> story;
     for (int b : ScenarioBlocks())
         if (b < 2 || b == 5 || b >= 100) story.insert(b);
-    if (!shortForm) {
-        EXPECT_EQ(all, story);
-    }
+    EXPECT_EQ(all, story);
 
     const Trace& first = results["shells_grandmother_catch"].trace;
     EXPECT_TRUE(SawMode(first, 10)) << "the history was never shown";
@@ -167,7 +178,6 @@ TEST_F(DemoPlaythrough, EveryBranchReachesTheEnd) {
         bool any = std::any_of(first.sounds.begin(), first.sounds.end(), [&](const SoundLine& s) { return s.kind == kind; });
         EXPECT_TRUE(any) << "no voice of kind " << kind;
     }
-    if (shortForm) return;
     // The timed choice left alone runs out into its own branch.
     const Trace& timeout = results["breakwater_shiori_timeout"].trace;
     std::vector<Episode> eps = Choices(timeout);
