@@ -396,6 +396,7 @@ void ComposeFrame(Game& g) {
     RenderState& r = g.render;
     // Before StartRenderer (or after StopRenderer) there is nothing to draw into.
     if (r.ComposeBuffer.size() < kFrameBytes || r.MaskBuffer.size() < kFrameBytes) return;
+    r.ComposeBufferBlack = false;
     Composer(g).Run();
 }
 

@@ -29,12 +29,16 @@ void SetRenderEnabled(Game& g, int enabled);
 // Composes one frame into ComposeBuffer; caller holds StateLock.
 void ComposeFrame(Game& g);
 void PostEffects(Game& g);
-// One turn of the render thread: when RenderEnabled, compose under StateLock, present, clear.
+// One turn of the render thread: when RenderEnabled and the frame would differ from the one
+// shown, compose under StateLock, present, clear.
 // Returns the milliseconds to sleep before the next turn (0 after a frame of 33 ms or more; 1 when
 // disabled).
 int RenderPass(Game& g);
 // The render thread's work done once on the calling thread (headless runs).
 void RenderOnce(Game& g);
+// Tells the render thread that the picture buffers may have changed (a script command ran, an
+// input event or a dialog was handled): the next turn composes even if no record changed.
+void NoteFrameChange(Game& g);
 
 // Makes `layer` the active timed effect, starting now, and lets the script wait for it.
 void StartTimedEffect(Game& g, int layer);

@@ -1,5 +1,6 @@
 #pragma once
 // Picture buffers, layer records and effect state of the presentation subsystem.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,6 +45,7 @@ enum : int {
 };
 
 struct RenderThread;  // render/renderer.cpp
+struct FrameMemo;     // render/renderer.cpp
 
 struct RenderState {
     LayerRecord Layers[kLayerCount] = {};
@@ -73,4 +75,11 @@ struct RenderState {
     int32_t ShakeDirection = 0;
     // The render thread while it runs (none on a headless platform).
     std::shared_ptr<RenderThread> Thread;
+    // What the last presented frame was made from, so an unchanged one is not made again.
+    std::shared_ptr<FrameMemo> Memo;
+    // Raised by the main thread after anything that may have drawn into the picture buffers.
+    std::atomic<uint32_t> ChangeSerial{0};
+    // ComposeBuffer is all black: cleared after the frame was presented, and not drawn into since
+    // (a saved game's preview composes into it too).
+    bool ComposeBufferBlack = true;
 };

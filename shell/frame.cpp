@@ -59,6 +59,21 @@ void SetPointer(Game& g, bool visible) {
     if (g.platform.input) g.platform.input->SetPointerVisible(visible);
 }
 
+// The passes that poll the pointer and the keys may draw (a lit item, a hover picture, the
+// backlog), so a tick with the pointer moved or anything held down may change the frame.
+void NoteInputChange(Game& g) {
+    InputState* in = g.platform.input;
+    if (!in) return;
+    int x = 0, y = 0;
+    in->PointerPosition(x, y);
+    bool changed = x != g.shell.PolledPointerX || y != g.shell.PolledPointerY || in->LeftButtonDown() ||
+                   in->RightButtonDown();
+    g.shell.PolledPointerX = x;
+    g.shell.PolledPointerY = y;
+    for (int k = 0; !changed && k < int(Key::Count); ++k) changed = in->KeyDown(Key(k));
+    if (changed) NoteFrameChange(g);
+}
+
 }  // namespace
 
 bool FrameUpdate(Game& g) {
@@ -108,12 +123,15 @@ void ModalEnds(Game& g) {
     if (g.shell.ModalDepth <= 0) return;
     if (--g.shell.ModalDepth == 0)
         for (int i = 0; i < g.shell.FrameLockDepth; ++i) g.StateLock.lock();
+    // A dialog may have loaded a game or changed how the picture is drawn.
+    NoteFrameChange(g);
 }
 
 bool FrameTick(Game& g) {
     const uint32_t t0 = g.Now();
     {
         FrameLock hold(g);
+        NoteInputChange(g);
         FrameUpdate(g);
         if (g.platform.input) g.platform.input->EndFrame();
         if (g.settings.SimplifiedEffects == 1) QuickenEffect(g);
@@ -124,6 +142,7 @@ bool FrameTick(Game& g) {
             if (TempMovieActive(g) && (g.render.Layers[LayerBackground].flags & (0x800 | 0x1000)))
                 TempMovie_Step(g);
             ExecuteCommand(g);
+            NoteFrameChange(g);
         }
         // Settings at once, read marks and unlocks every few minutes: a crash loses little.
         SystemData_WriteIfChanged(g);

@@ -29,4 +29,6 @@ struct ShellState {
     // Main thread only: frame holds of StateLock now taken, and modal loops now open.
     int32_t FrameLockDepth = 0;
     int32_t ModalDepth = 0;
+    // Where the pointer was at the previous tick: moving it may light or load a picture.
+    int32_t PolledPointerX = -1, PolledPointerY = -1;
 };

@@ -1,5 +1,6 @@
 #include "shell/window_proc.h"
 
+#include "render/render.h"
 #include "shell/frame.h"
 #include "shell/game.h"
 #include "sound/sound.h"
@@ -72,6 +73,8 @@ bool TickAllowed(Game& g) {
 }
 
 void HandleWindowEvent(Game& g, const WindowEvent& e) {
+    // Clicks, commands and activation may load pictures without touching a layer record.
+    NoteFrameChange(g);
     switch (e.type) {
         case WindowEvent::Close:
             AskClose(g);

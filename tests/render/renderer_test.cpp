@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "render_fixture.h"
@@ -37,6 +38,60 @@ TEST_F(Renderer, PresentsAndClearsOnlyWhileEnabled) {
     EXPECT_EQ(1, hp.window.published);
     EXPECT_EQ(99, Shown(320, 240));
     EXPECT_EQ(0, R().ComposeBuffer[PixelOffset(320, 240)]) << "cleared after presenting";
+}
+
+// An unchanged scene is not composed again; each kind of change is.
+TEST_F(Renderer, ComposesOnlyWhatChanged) {
+    Fill(R().BackgroundBuffer, 100);
+    L(LayerBackground) = {0, 0, 0, 0, 0, 0, 255, 0, 1, 0};
+    RenderOnce(*g);
+    ASSERT_EQ(1, hp.window.published);
+    // Pictures are loaded by whoever announces it.
+    Fill(R().BackgroundBuffer, 50);
+    RenderOnce(*g);
+    EXPECT_EQ(1, hp.window.published);
+    NoteFrameChange(*g);
+    RenderOnce(*g);
+    EXPECT_EQ(2, hp.window.published);
+    EXPECT_EQ(49, Shown(320, 240));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool newFrame;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"time alone", [&] { hp.clock.Advance(500); }, false},
+        {"a layer's level", [&] { L(LayerBackground).level = 128; }, true},
+        {"the mode", [&] { g->GameMode = ModeMessageB; }, true},
+        {"a menu item", [&] { g->ui.MenuItem[3].state = 2; }, true},
+        {"a setting", [&] { g->settings.ShadowEnabled = g->settings.ShadowEnabled ? 0 : 1; }, true},
+        {"a running choice timer", [&] { g->script.ChoiceTimer.state = 1; }, true},
+        {"the timer still running", [] {}, true},
+        {"the timer stopped", [&] { g->script.ChoiceTimer.state = 0; }, true},
+        {"and then nothing", [] {}, false},
+        {"a shake", [&] { L(LayerShake).flags = 0x1000000; }, true},
+        {"the shake goes on", [] {}, true},
+        {"the shake over", [&] { L(LayerShake).flags = 0; }, true},
+    };
+    for (const Case& c : cases) {
+        const int before = hp.window.published;
+        c.change();
+        RenderOnce(*g);
+        EXPECT_EQ(c.newFrame, hp.window.published > before) << c.what;
+    }
+
+    // The click-wait icon needs a frame only when it turns, every 100 ms.
+    g->GameMode = ModeMessage;
+    L(LayerMessageWindow).flags = 1;
+    L(LayerCursor) = {0, 0, 0, 0, 24, 24, 255, int32_t(hp.clock.NowMs()), 1, 0};
+    RenderOnce(*g);
+    int frames = hp.window.published;
+    for (int i = 0; i < 10; ++i) {
+        hp.clock.Advance(33);
+        RenderOnce(*g);
+    }
+    EXPECT_EQ(frames + 3, hp.window.published) << "330 ms: three turns of the icon";
 }
 
 // A clock whose first reading stands for a box opening while the frame is being composed.
@@ -112,8 +167,12 @@ TEST_F(Renderer, PacesFramesThirtyThreeMillisecondsApart) {
     hp.platform.window = &window;
     for (auto [cost, sleep] : {std::pair{0u, 33}, {10u, 23}, {33u, 0}, {40u, 0}}) {
         window.costMs = cost;
+        NoteFrameChange(*g);
         EXPECT_EQ(sleep, RenderPass(*g)) << cost;
     }
+    // A turn that finds nothing new composes nothing and keeps the pace.
+    window.costMs = 10;
+    EXPECT_EQ(33, RenderPass(*g));
     hp.platform.window = &hp.window;
 }
 
@@ -146,11 +205,25 @@ TEST(RenderThread, ComposesUntilStoppedEvenWithTheLockHeld) {
         g->render.Layers[LayerBackground] = {0, 0, 0, 0, 0, 0, 255, 0, 1, 0};
     }
     SetRenderEnabled(*g, 1);
-    for (int i = 0; i < 200 && published() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_GE(published(), 3);
+    for (int i = 0; i < 200 && published() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(published(), 1);
     {
         std::lock_guard<std::mutex> l(hp.window.mutex);
         EXPECT_EQ(119, hp.window.picture[1000]);
+    }
+    // Then a new frame for each change, and none while nothing changes.
+    for (int change = 1; change <= 2; ++change) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(g->StateLock);
+            std::memset(g->render.BackgroundBuffer.data(), 120 + change, kFrameBytes);
+            NoteFrameChange(*g);
+        }
+        for (int i = 0; i < 200 && published() < 1 + change; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(published(), 1 + change);
+        std::lock_guard<std::mutex> l(hp.window.mutex);
+        EXPECT_EQ(119 + change, hp.window.picture[1000]);
     }
     // Shutdown stops the renderer while holding the state lock.
     std::lock_guard<std::recursive_mutex> lock(g->StateLock);
