@@ -48,10 +48,14 @@ for r in $renderers; do
         sleep 0.2
     done
     [ -n "$win" ] || { echo "$r: no window"; kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; pid=""; continue; }
-    # Title, then into the first pages: a click each, with time for fades and typing.
+    # The title's first item starts the game (the window's y counts the menu bar band), then
+    # into the first pages: a click each, with time for fades and typing. The clicks go to the
+    # upper picture, where the title has no item to land on.
+    sleep 3
+    DISPLAY="$display" xdotool mousemove --window "$win" 330 323 click 1 >/dev/null 2>&1 || true
     sleep 3
     for _ in 1 2 3; do
-        DISPLAY="$display" xdotool mousemove --window "$win" 320 400 click 1 >/dev/null 2>&1 || true
+        DISPLAY="$display" xdotool mousemove --window "$win" 320 200 click 1 >/dev/null 2>&1 || true
         sleep 2
     done
     # The pointer rests on the picture, away from the menu bar; then nothing happens.
