@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_OUTLINE_H
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ADV_LSAN 1
@@ -96,6 +97,13 @@ private:
         FT_GlyphSlot slot = face_->glyph;
         out.advanceX = int(slot->advance.x >> 6);
         out.advanceY = int(slot->advance.y >> 6);
+        // A damaged font can give an outline thousands of pixels across: rendering it would take
+        // a huge bitmap and minutes. No glyph of a usable face comes near this bound.
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        const long kMaxSide = long(kGlyphCellHeight) * 8 * 64;
+        if (box.xMax - box.xMin > kMaxSide || box.yMax - box.yMin > kMaxSide) return;
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
         const FT_Bitmap& bm = slot->bitmap;
         if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return;

@@ -152,3 +152,23 @@ TEST_F(GlyphFontTest, NoUsableFontIsReportedAndNothingBreaks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged font (kept among the fuzz seeds) whose outlines span thousands of pixels: drawing
+// them took a bitmap of a gigabyte and most of a minute. Such a glyph is left empty.
+TEST(GlyphFontDamaged, OutlinesFarLargerThanTheCellDrawNothing) {
+    std::string error;
+    auto font = OpenFreeTypeGlyphSource(std::string(ADV_SOURCE_DIR) + "/fuzz/seeds/glyph_font/huge_outline.ttf", 0,
+                                        false, error);
+    ASSERT_TRUE(font) << error;
+    for (uint16_t code : {0x82A0, 0x88A0, 0x8260, 0x815C, 0x8140, 0xFFFF}) {
+        SCOPED_TRACE(code);
+        const GlyphBitmap* g = font->Rasterise(code);
+        if (!g) continue;
+        EXPECT_LE(g->blackBoxWidth, kGlyphCellHeight * 8);
+        EXPECT_LE(g->blackBoxHeight, kGlyphCellHeight * 8);
+    }
+}
+
+}  // namespace
