@@ -279,7 +279,11 @@ TEST_F(WindowGamepad, PagesMenuChoiceAndQuitWithAControllerPluggedInWhilePlaying
     Controller("axis rt -32768");
     EXPECT_FALSE(Said("Ｘ") || Said("Ｙ"));
     // The stick moves over the rows as the arrow keys do; A picks the row.
+    // The stick stays pushed until the game has seen it: the pointer then jumps onto the row.
+    const std::string resting = Capture("xdotool getmouselocation");
     Controller("axis lefty 30000");
+    EXPECT_TRUE(WaitUntil([&] { return Capture("xdotool getmouselocation") != resting; }, 5))
+        << "the stick did not move to a row";
     Controller("axis lefty 0");
     Controller("tap a");
     EXPECT_TRUE(WaitUntil([&] { return Said("Ｙ"); }, 5)) << "the stick and A did not pick the second row";

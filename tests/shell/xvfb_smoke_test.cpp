@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "tiny_game.h"
@@ -114,6 +115,7 @@ protected:
     void SetUp() override {
         if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
         if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+        if (!OnPath("import")) GTEST_SKIP() << "import is not installed (scripts/setup.sh installs it)";
         UsePrivateLockDir();
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -144,6 +146,25 @@ protected:
         }
     }
     std::string X(const std::string& args) { return Output("DISPLAY=" + display + " " + args + " 2>/dev/null"); }
+    // One pixel of a window as 0xRRGGBB, -1 when it cannot be read.
+    long Pixel(const std::string& window, int x, int y) {
+        const std::string hex = X("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
+                                  std::to_string(y) + " -depth 8 rgb:- | od -An -tx1 | tr -d ' \\n'");
+        return hex.size() == 6 ? std::stol(hex, nullptr, 16) : -1;
+    }
+    // Polls until `ok` holds; false after `ms`.
+    static bool WaitUntil(const std::function<bool()>& ok, int ms) {
+        for (int waited = 0; !ok(); waited += 50) {
+            if (waited > ms) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    // The tiny games draw nothing: the window's middle is black until a box shows over it.
+    bool BoxShown(const std::string& window) {
+        const long p = Pixel(window, 320, 260);
+        return p > 0;
+    }
 
     pid_t server = -1, game = -1;
     std::string display;
@@ -170,15 +191,16 @@ TEST_F(XvfbSmokeTest, WindowHasTheScenarioTitleAndQuitsThroughTheCloseConfirmati
 
     // No: the game goes on.
     ASSERT_TRUE(SendCloseRequest(display, id)) << "libX11 unavailable";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    X("xdotool windowfocus " + window);
+    ASSERT_TRUE(WaitUntil([&] { return BoxShown(window); }, 10000)) << "the close request asked nothing";
+    X("xdotool windowfocus --sync " + window);
     X("xdotool key Escape");
-    EXPECT_FALSE(WaitExit(game, 1000)) << "the game ended without a Yes";
+    EXPECT_TRUE(WaitUntil([&] { return !BoxShown(window); }, 10000)) << "Escape did not answer the box";
+    EXPECT_FALSE(WaitExit(game, 300)) << "the game ended without a Yes";
 
     // Yes from the keyboard: the game ends normally.
     ASSERT_TRUE(SendCloseRequest(display, id));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    X("xdotool windowfocus " + window);
+    ASSERT_TRUE(WaitUntil([&] { return BoxShown(window); }, 10000)) << "the second close request asked nothing";
+    X("xdotool windowfocus --sync " + window);
     X("xdotool key Return");
     const auto code = WaitExit(game, 10000);
     ASSERT_TRUE(code.has_value()) << "still running after Yes";
@@ -203,13 +225,14 @@ TEST_F(XvfbSmokeTest, MenuBarQuitAsksAndEndsTheGame) {
         if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_FALSE(window.empty()) << "no window titled MenuGame";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The bar's own grey at its right end, where no entry lies: the bar is drawn.
+    ASSERT_TRUE(WaitUntil([&] { return Pixel(window, 630, 5) == 0xF3F3F3; }, 10000)) << "no menu bar";
     X("xdotool mousemove --window " + window + " 40 10 click 1");  // "システム(D)"
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(WaitUntil([&] { return Pixel(window, 150, 60) == 0xF9F9F9; }, 10000)) << "the system menu did not open";
     X("xdotool mousemove --window " + window + " 60 144 click 1");  // "ゲームを終了する(X)"
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(WaitUntil([&] { return BoxShown(window); }, 10000)) << "the quit item asked nothing";
     EXPECT_FALSE(WaitExit(game, 300)) << "quit must ask first";
-    X("xdotool windowfocus " + window);
+    X("xdotool windowfocus --sync " + window);
     X("xdotool key Return");
     const auto code = WaitExit(game, 10000);
     ASSERT_TRUE(code.has_value()) << "the menu's quit did not end the game";
