@@ -185,7 +185,8 @@ protected:
             window = Capture("xdotool search --onlyvisible --name '^Pad$'");
             if (window.empty()) Sleep(0.1);
         }
-        ASSERT_FALSE(window.empty()) << "no game window";
+        ASSERT_FALSE(window.empty()) << "no game window: " << File("err.txt") << " (the X server "
+                                      << (Capture("xdotool getmouselocation").empty() ? "does not answer)" : "answers)");
         // The pointer away from the window, so no click lands on a row by where it rests.
         X("xdotool mousemove 0 0");
     }
@@ -193,8 +194,8 @@ protected:
     void Stop() {
         ::close(pipeFd);
         pipeFd = -1;
-        kill(player, SIGKILL);
-        WaitFor(player, 5);
+        kill(player, SIGTERM);  // ends the game as a session end would
+        WaitFor(player, 10);
         player = -1;
         window.clear();
     }
