@@ -2,6 +2,7 @@
 // odntool) and a short video with sound written through FFmpeg's encoders.
 #include "demo/gen/movies.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "demo/gen/audio.h"
@@ -41,8 +42,11 @@ Col LampScene(float x, float y, float w, float h, float phase, float flicker) {
 
 // The shore by day through an old projector: the picture drifts, breathes and gets scratched.
 Col DayFilm(const Canvas& shore, float x, float y, int k) {
-    const int sx = (int(x) + 2 * k) % 640;
-    Col c = shore.ColourAt(sx, int(y));
+    // The projector's gate weaves a little: the picture sways, slightly enlarged so that no
+    // edge shows.
+    const float sway = 4.f * std::sin(2 * float(M_PI) * float(k) / 24.f);
+    const int sx = std::clamp(int(8 + x * 0.975f + sway), 0, 639), sy = std::clamp(int(6 + y * 0.975f), 0, 479);
+    Col c = shore.ColourAt(sx, sy);
     const float flicker = 0.86f + 0.1f * float(Hash(uint32_t(k) * 31u + 5u) & 255) / 255.f;
     c = Scale(Mix(c, Rgb(200, 170, 120), 0.25f), flicker);  // faded, warm stock
     const uint32_t scratch = Hash(uint32_t(k) * 977u + 11u);

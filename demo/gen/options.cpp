@@ -129,7 +129,8 @@ Canvas DrawOptionBackground() {
     RowLabel(cv, "オートの速さ", 326);
     for (const Element& el : Elements()) Resting(cv, el);
     TextStyle note{13, Rgb(200, 206, 230), 0.9f, 1, kNight, 0.6f, 1};
-    DrawText(cv, "目盛りをなぞると音量が変わります。右クリックでもどります", 250, 40, note);
+    DrawText(cv, "目盛りをなぞると音量が変わります", 390, 30, note);
+    DrawText(cv, "右クリックでもどります", 390, 48, note);
     return cv;
 }
 

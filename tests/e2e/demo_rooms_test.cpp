@@ -201,6 +201,46 @@ TEST_F(DemoRooms, AutomaticPlayKeepsTheReelsTurningAndWithoutItTheyStopAfterTwo)
     }
 }
 
+// A panel row starts its scene while the room's reel is still waiting out its time: the scene
+// must run whole (the video its four seconds) and then come back to the room.
+TEST_F(DemoRooms, TheFilmAndTheVideoChosenFromThePanelRunWholeAndComeBack) {
+    const Room& room = kRooms[0];
+    struct Case {
+        const char* name;
+        int rowY, block, mode, atLeast;  // frames the scene holds at least
+    };
+    const Case cases[] = {
+        {"the lighthouse film", 352, 31, 27, 800 / 33},
+        {"the video with sound", 376, 32, 25, 3700 / 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string game = GameCopy(std::string("scene_") + std::to_string(c.block));
+        const std::string dir = TempDir(std::string("scene_run_") + std::to_string(c.block));
+        Result r = PlayHeadless(dir, game, {"1 answer yes"}, 200);
+        int from = 0;
+        std::vector<std::string> in = ToRoom(r.trace, room, from);
+        r = PlayHeadless(dir, game, in, from + 200);
+        const int menu = WaitingFrom(r.trace, from, room.block, kMovieMenu);
+        ASSERT_GT(menu, 0);
+        const std::string xy = std::to_string(kAutoPlayX) + " " + std::to_string(c.rowY);
+        in.push_back(std::to_string(menu + 1) + " move " + xy);
+        in.push_back(std::to_string(menu + 12) + " click " + xy);
+        r = PlayHeadless(dir, game, in, menu + 12 + 400);
+        ASSERT_EQ(r.exitCode, 0);
+        int inScene = 0, inMode = 0, back = -1;
+        for (const FrameLine& f : r.trace.frames) {
+            if (f.frame <= menu + 12) continue;
+            if (f.block == c.block) ++inScene;
+            if (f.block == c.block && f.mode == c.mode) ++inMode;
+            if (back < 0 && inScene > 0 && f.block == kFilmRoom) back = f.frame;
+        }
+        EXPECT_GT(inMode, c.atLeast) << "the scene was cut short";
+        EXPECT_GT(back, 0) << "the scene never came back to the room";
+        EXPECT_EQ(r.trace.frames.back().block, kFilmRoom);
+    }
+}
+
 int CommandsBefore(int block, const std::string& marker) {
     char name[32];
     std::snprintf(name, sizeof name, "/script/scenario/%04d.txt", block);
