@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "shell/headless_run.h"
 #include "tests/save/save_fixture.h"
 
 namespace {
@@ -149,6 +150,13 @@ TEST_F(CrashTest, TheSystemFileIsWholeAfterEveryKillAndTheGameStartsOnIt) {
     EXPECT_FALSE(std::filesystem::exists(game.dir / "data07.odn.bad"));
     for (const auto& e : std::filesystem::directory_iterator(game.dir))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+
+    // And the whole program starts on it and plays a second.
+    HeadlessPlatform again(game.dir);
+    HeadlessOptions run;
+    run.frames = 30;
+    EXPECT_EQ(RunHeadless(again, run, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists(game.dir / "data07.odn.bad"));
 }
 
 }  // namespace
