@@ -192,38 +192,61 @@ const char kMovieHelp[] =
     "  odntool movie list FILE | extract FILE DIR | verify FILE\n"
     "      entries and frame counts; every entry into DIR/0000/0000.jpg ...; decodes every frame\n";
 
-int MovieMain(const std::vector<std::string>& args) {
-    std::vector<std::string> plain;
-    int quality = 85;
+bool ParseMovieArgs(const std::vector<std::string>& args, MovieArgs& out, std::string& error) {
+    out = MovieArgs{};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string value;
         if (a == "--quality") {
-            if (i + 1 >= args.size()) return MovieUsage("--quality needs a number");
+            if (i + 1 >= args.size()) {
+                error = "--quality needs a number";
+                return false;
+            }
             value = args[++i];
         } else if (a.rfind("--quality=", 0) == 0) {
             value = a.substr(10);
         } else if (a.size() > 1 && a[0] == '-') {
-            return MovieUsage("unknown option " + a);
+            error = "unknown option " + a;
+            return false;
         } else {
-            plain.push_back(a);
+            out.plain.push_back(a);
             continue;
         }
         char* end = nullptr;
         const long q = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end || q < 1 || q > 100) return MovieUsage("--quality wants 1..100, not '" + value + "'");
-        quality = int(q);
+        if (value.empty() || *end || q < 1 || q > 100) {
+            error = "--quality wants 1..100, not '" + value + "'";
+            return false;
+        }
+        out.quality = int(q);
     }
-    if (plain.empty()) return MovieUsage("movie needs build, list, extract or verify");
+    if (out.plain.empty()) {
+        error = "movie needs build, list, extract or verify";
+        return false;
+    }
+    const std::string& c = out.plain[0];
+    const size_t n = out.plain.size();
+    if ((c == "build" && n == 3) || (c == "list" && n == 2) || (c == "extract" && n == 3) || (c == "verify" && n == 2))
+        return true;
+    if (c == "build" || c == "list" || c == "extract" || c == "verify")
+        error = "wrong number of arguments for movie " + c;
+    else
+        error = "unknown movie command '" + c + "'";
+    return false;
+}
+
+int MovieMain(const std::vector<std::string>& args) {
+    MovieArgs m;
+    std::string why;
+    if (!ParseMovieArgs(args, m, why)) return MovieUsage(why);
+    const std::vector<std::string>& plain = m.plain;
+    const int quality = m.quality;
     try {
         const std::string& c = plain[0];
         if (c == "build" && plain.size() == 3) return Build(plain[1], plain[2], quality);
         if (c == "list" && plain.size() == 2) return List(plain[1]);
         if (c == "extract" && plain.size() == 3) return Extract(plain[1], plain[2]);
-        if (c == "verify" && plain.size() == 2) return Verify(plain[1]);
-        if (c == "build" || c == "list" || c == "extract" || c == "verify")
-            return MovieUsage("wrong number of arguments for movie " + c);
-        return MovieUsage("unknown movie command '" + c + "'");
+        return Verify(plain[1]);
     } catch (const MovieFailure& f) {
         std::fprintf(stderr, "odntool: %s\n", f.text.c_str());
         return 1;
