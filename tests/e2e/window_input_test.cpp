@@ -57,7 +57,8 @@ protected:
         runDir = TempDir("window_input_" + tag);
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                      std::to_string(screenW) + "x" + std::to_string(screenH) + "x24", "-nolisten", "tcp"});
         ::close(fds[1]);
         ASSERT_GT(xvfb, 0);
         std::string number;
@@ -146,9 +147,23 @@ protected:
         X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y + kBand));
     }
 
+    // Full screen has no band: the bar drops down while the pointer is at the top edge, stays
+    // while its menu is open, and goes when the pointer leaves.
+    void FullScreenBarFollowsThePointer();
+
     std::string runDir, window, tag;
     std::vector<std::string> env;
     int xvfb = -1, player = -1, serial = 0;
+    int screenW = 800, screenH = 600;
+};
+
+// The same on a full-HD screen, where the picture is scaled by a fraction and boxed at the sides.
+class DemoWindowInputFullHd : public DemoWindowInput {
+protected:
+    DemoWindowInputFullHd() {
+        screenW = 1920;
+        screenH = 1080;
+    }
 };
 
 // The title waits for a click; after one the first page types out and waits. The message
@@ -219,9 +234,11 @@ TEST_F(DemoWindowInput, WindowShowsTheHeadlessPictureAndFollowsPointerKeysAndMen
 
 namespace {
 
-// Full screen has no band: the bar drops down while the pointer is at the top edge, stays
-// while its menu is open, and goes when the pointer leaves.
-TEST_F(DemoWindowInput, FullScreenBarDropsDownAtTheTopEdgeOnly) {
+TEST_F(DemoWindowInput, FullScreenBarDropsDownAtTheTopEdgeOnly) { FullScreenBarFollowsThePointer(); }
+
+TEST_F(DemoWindowInputFullHd, FullScreenBarDropsDownAtTheTopEdgeOnly) { FullScreenBarFollowsThePointer(); }
+
+void DemoWindowInput::FullScreenBarFollowsThePointer() {
     player = Spawn({PlayerPath(), "--fullscreen", GameCopy("window_input_full_" + tag)}, env);
     ASSERT_GT(player, 0);
     const std::string shot = runDir + "/screen.rgb";
@@ -234,7 +251,7 @@ TEST_F(DemoWindowInput, FullScreenBarDropsDownAtTheTopEdgeOnly) {
         return px.size() == 3 ? (px[0] << 16 | px[1] << 8 | px[2]) : -1;
     };
     // The right end of the bar's row has no entry on it: bar grey there, or the picture.
-    auto barShown = [&] { return pixel(780, 5) == 0xF3F3F3; };
+    auto barShown = [&] { return pixel(screenW - 20, 5) == 0xF3F3F3; };
     auto popupShown = [&] { return pixel(150, 60) == 0xF9F9F9; };
     auto waitFor = [&](const std::function<bool()>& ok, double seconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -243,16 +260,29 @@ TEST_F(DemoWindowInput, FullScreenBarDropsDownAtTheTopEdgeOnly) {
             else Sleep(0.1);
         return true;
     };
-    X("xdotool mousemove 400 300");
+    const std::string middle = std::to_string(screenW / 2) + " " + std::to_string(screenH / 2);
+    X("xdotool mousemove " + middle);
     // Started once the title is on the screen (not black in the middle).
-    ASSERT_TRUE(waitFor([&] { const int p = pixel(400, 300); return p > 0; }, 20)) << "nothing on the screen";
+    ASSERT_TRUE(waitFor([&] { const int p = pixel(screenW / 2, screenH / 2); return p > 0; }, 20)) << "nothing on the screen";
+    // The picture fills the height, centred: black beside it, picture just inside its edges.
+    const int pictureW = screenH * 640 / 480, left = (screenW - pictureW) / 2;
+    if (left > 1) {
+        EXPECT_EQ(pixel(left - 2, screenH / 2), 0) << "beside the picture";
+        EXPECT_EQ(pixel(screenW - left + 1, screenH / 2), 0) << "beside the picture";
+    }
+    EXPECT_GT(pixel(left + 2, screenH - 3), 0) << "the picture does not reach its lower left corner";
+    EXPECT_GT(pixel(screenW - left - 3, 2), 0) << "the picture does not reach its upper right corner";
     Sleep(1);
     EXPECT_FALSE(barShown()) << "no bar while the pointer is over the picture";
-    X("xdotool mousemove 400 1");
+    X("xdotool mousemove " + std::to_string(screenW / 2) + " 1");
     EXPECT_TRUE(waitFor(barShown, 5)) << "the bar did not drop down at the top edge";
+    X("xdotool mousemove " + middle);
+    EXPECT_TRUE(waitFor([&] { return !barShown(); }, 5)) << "the bar stayed after the pointer left the top edge";
+    X("xdotool mousemove " + std::to_string(screenW / 2) + " 0");
+    EXPECT_TRUE(waitFor(barShown, 5)) << "the bar did not come back at the very top row";
     X("xdotool mousemove 30 8 click 1");
     ASSERT_TRUE(waitFor(popupShown, 5)) << "the system menu did not open";
-    X("xdotool mousemove 60 100");
+    X("xdotool mousemove 60 " + std::to_string(screenH / 2));
     Sleep(0.5);
     EXPECT_TRUE(barShown() && popupShown()) << "an open menu keeps the bar";
     X("xdotool key Escape");
