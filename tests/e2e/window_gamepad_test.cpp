@@ -179,8 +179,13 @@ protected:
                         fs::read_symlink("/proc/self/exe").string(), runDir + "/out.txt", runDir + "/err.txt"},
                        childEnv);
         ASSERT_GT(player, 0);
-        pipeFd = ::open(pipePath.c_str(), O_WRONLY);  // waits for the copy to open its end
-        ASSERT_GE(pipeFd, 0);
+        // The copy opens its end once it runs; a copy that died never does.
+        for (int i = 0; i < 400 && pipeFd < 0; ++i) {
+            pipeFd = ::open(pipePath.c_str(), O_WRONLY | O_NONBLOCK);
+            if (pipeFd < 0) Sleep(0.05);
+        }
+        ASSERT_GE(pipeFd, 0) << "the playing copy did not start: " << File("err.txt");
+        ::fcntl(pipeFd, F_SETFL, 0);  // writes wait again, so no line is lost
         for (int i = 0; i < 100 && window.empty(); ++i) {
             window = Capture("xdotool search --onlyvisible --name '^Pad$'");
             if (window.empty()) Sleep(0.1);

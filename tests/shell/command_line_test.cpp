@@ -57,6 +57,8 @@ TEST_F(CommandLineTest, HelpVersionAndBadOptions) {
         {"--scale", "--scale needs a value"},
         {"--fullscreen --window", "--fullscreen and --window exclude each other"},
         {"--headless --scale fit", "--scale fit needs a window"},
+        {"--gamepad yes", "--gamepad wants 'on' or 'off'"},
+        {"--gamepad", "--gamepad needs a value"},
         {"/nonexistent/game/dir", "no such game directory"},
     };
     for (const auto& c : bad) {
