@@ -128,7 +128,10 @@ bool SdlInput::RightButtonDown() {
     return window_.Created() && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
 }
 
-void SdlInput::PointerPosition(int& x, int& y) { window_.PointerInPicture(x, y); }
+void SdlInput::PointerPosition(int& x, int& y) {
+    window_.PointerInPicture(x, y);
+    window_.NotePointerSample(x, y);
+}
 
 void SdlInput::WarpPointer(int x, int y) {
     if (!window_.Created()) return;
@@ -421,6 +424,9 @@ bool SdlWindow::GameKeyDown(int sc) const {
 
 void SdlWindow::EndInputFrame() {
     for (auto& k : keys_) k.fetch_and(uint8_t(~kLatched));
+    // The frame has looked at the pointer where the held clicks went down.
+    posted_.insert(posted_.end(), heldClicks_.begin(), heldClicks_.end());
+    heldClicks_.clear();
     if (pads_) pads_->mapper.EndFrame();
 }
 
@@ -735,6 +741,11 @@ bool SdlWindow::Translate(const void* raw, WindowEvent& e) {
             // Clicks on the menu band or the border are not the game's.
             if (x < 0 || y < 0 || x >= kPictureW || y >= kPictureH) return false;
             e = {ev.button.button == SDL_BUTTON_LEFT ? WindowEvent::LeftDown : WindowEvent::RightDown, 0};
+            if (e.type == WindowEvent::LeftDown && !modalDepth_ && (x != sampledX_ || y != sampledY_ || !heldClicks_.empty())) {
+                if (heldClicks_.empty()) heldSince_ = SDL_GetTicks();
+                heldClicks_.push_back(e);
+                return false;
+            }
             return true;
         }
         case SDL_MOUSEWHEEL: {
@@ -751,6 +762,11 @@ bool SdlWindow::Translate(const void* raw, WindowEvent& e) {
 }
 
 bool SdlWindow::PollEvent(WindowEvent& e) {
+    // No frame ran for a while (the game is paused): the held clicks go as they are.
+    if (!heldClicks_.empty() && SDL_GetTicks() - heldSince_ > 200) {
+        posted_.insert(posted_.end(), heldClicks_.begin(), heldClicks_.end());
+        heldClicks_.clear();
+    }
     if (!posted_.empty()) {
         e = posted_.front();
         posted_.pop_front();

@@ -109,6 +109,11 @@ public:
     // A key as the game sees it: held now, or pressed since the last EndInputFrame(), and not
     // taken by the menu bar or a dialog.
     bool GameKeyDown(int scancode) const;
+    // Where the game last saw the pointer (SdlInput::PointerPosition).
+    void NotePointerSample(int x, int y) {
+        sampledX_ = x;
+        sampledY_ = y;
+    }
     // The same for the game controllers' keys and buttons.
     bool PadKeyDown(Key k) const;
     bool PadHeld(PadButton b) const;
@@ -158,6 +163,11 @@ private:
     bool inFrame_ = false;
     uint32_t lastDraw_ = 0;
     uint32_t lastEvent_ = 0;  // SDL ticks of the last event polled
+    // A click comes to the game where it last saw the pointer. A press that arrives together with
+    // the motion to it (a touch tap, a quick hand) waits for the game to look once more.
+    int sampledX_ = -1, sampledY_ = -1;
+    std::deque<WindowEvent> heldClicks_;
+    uint32_t heldSince_ = 0;
     std::function<void()> overlay_;
     std::deque<WindowEvent> posted_;
     struct DialogTexture { int key, w, h; SDL_Texture* texture; };

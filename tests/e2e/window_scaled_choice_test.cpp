@@ -103,12 +103,11 @@ TEST(DemoWindowScaled, AClickOnAChoiceRowAtTwiceTheSizePicksThatRow) {
     }
     EXPECT_NE(size.find("1280x980"), std::string::npos) << "not twice the picture with the band above: " << size;
     x("xdotool windowfocus --sync " + window);
-    // A picture point to the window's coordinates: twice as far, below the band. The game takes
-    // a click where it last saw the pointer, so the pointer rests there a few frames first.
+    // A picture point to the window's coordinates: twice as far, below the band. The pointer
+    // jumps there and presses at once, as a tap on a touch screen does.
     auto click = [&](int px, int py) {
-        x("xdotool mousemove --window " + window + " " + std::to_string(2 * px) + " " + std::to_string(kBand + 2 * py));
-        Sleep(0.2);
-        x("xdotool click 1");
+        x("xdotool mousemove --window " + window + " " + std::to_string(2 * px) + " " + std::to_string(kBand + 2 * py) +
+          " click 1");
     };
     auto waitFor = [&](const std::function<bool()>& ok, double seconds, const std::function<void()>& meanwhile) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
