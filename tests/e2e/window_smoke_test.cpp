@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include <signal.h>
@@ -54,29 +56,61 @@ TEST(DemoWindow, FirstMessageShowsAndEscapeQuits) {
     }
     ASSERT_TRUE(up) << "Xvfb did not start";
 
-    int player = Spawn({PlayerPath(), game}, env);
+    // The text hook says when the first message is up.
+    const std::string said = dir + "/said.txt";
+    int player = Spawn({"sh", "-c", "exec \"$0\" --texthook stdout \"$1\" >\"$2\"", PlayerPath(), game, said}, env);
     ASSERT_GT(player, 0);
-    // The title menu waits for its start item; the first message types out a few seconds later.
-    Sleep(4);
-    e2e::Run({"xdotool", "mousemove", "320", "310", "click", "1"}, env);
-    Sleep(8);
+    auto waitFor = [](const std::function<bool()>& ok, double seconds, const std::function<void()>& meanwhile) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!ok()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            if (meanwhile) meanwhile();
+            Sleep(0.25);
+        }
+        return true;
+    };
+    std::string window;
+    const std::string found = dir + "/window.txt";
+    EXPECT_TRUE(waitFor([&] {
+        e2e::Run({"sh", "-c", "xdotool search --onlyvisible --name . >\"$0\" 2>/dev/null", found}, env);
+        std::ifstream in(found);
+        return bool(std::getline(in, window)) && !window.empty();
+    }, 10, nullptr)) << "no game window";
+    // The title takes its start item (at 320, 300 of the picture, below the band) once it has
+    // shown complete; until then a click does nothing.
+    EXPECT_TRUE(waitFor([&] { return fs::exists(said) && fs::file_size(said) > 0; }, 30,
+                        [&] { e2e::Run({"xdotool", "mousemove", "--window", window, "320", "320", "click", "1"}, env); }))
+        << "the first message never came";
     std::string shot = dir + "/first_message.png";
-    EXPECT_EQ(e2e::Run({"import", "-window", "root", shot}, env), 0);
-    int w = 0, h = 0, ch = 0;
-    std::vector<uint8_t> px;
-    if (odn::ReadPng(shot, w, h, ch, px)) {
-        size_t lit = 0;
-        for (uint8_t v : px) lit += v > 40;
-        EXPECT_GT(lit, px.size() / 4) << "the screenshot is mostly dark: nothing was drawn";
-    } else {
-        ADD_FAILURE() << "no screenshot";
-    }
+    // Mostly lit once the message window and the scene are on the screen.
+    auto lit = [&] {
+        int w = 0, h = 0, ch = 0;
+        std::vector<uint8_t> px;
+        if (e2e::Run({"import", "-window", "root", shot}, env) != 0 || !odn::ReadPng(shot, w, h, ch, px)) return false;
+        size_t n = 0;
+        for (uint8_t v : px) n += v > 40;
+        return n > px.size() / 4;
+    };
+    EXPECT_TRUE(waitFor(lit, 15, nullptr)) << "the screen stayed mostly dark: nothing was drawn";
 
-    // The game polls the keyboard once a frame, so the key is held for a few frames.
+    // The game polls the keyboard once a frame, so the key is held for a few frames; the box
+    // that asks dims the picture.
+    const uint64_t before = [&] {
+        int w = 0, h = 0, ch = 0;
+        std::vector<uint8_t> px;
+        return odn::ReadPng(shot, w, h, ch, px) ? Fnv1a(px.data(), px.size()) : 0;
+    }();
     e2e::Run({"xdotool", "keydown", "Escape"}, env);
     Sleep(0.3);
     e2e::Run({"xdotool", "keyup", "Escape"}, env);
-    Sleep(1);
+    const std::string boxShot = dir + "/box.png";
+    EXPECT_TRUE(waitFor([&] {
+        int w = 0, h = 0, ch = 0;
+        std::vector<uint8_t> px;
+        return e2e::Run({"import", "-window", "root", boxShot}, env) == 0 && odn::ReadPng(boxShot, w, h, ch, px) &&
+               Fnv1a(px.data(), px.size()) != before;
+    }, 10, nullptr)) << "Escape asked nothing";
+    Sleep(0.3);  // the box's first frame has been seen with the key up
     e2e::Run({"xdotool", "key", "y"}, env);
     int status = WaitFor(player, 15);
     EXPECT_EQ(status, 0) << "advplayer did not quit through Escape and the confirmation";
