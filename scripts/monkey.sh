@@ -5,11 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 frames=${1:-100000}
 seeds=${2:-5}
+# The sanitizer's quarantine of freed blocks moves the resident size by megabytes from one moment
+# to the next; ADV_MONKEY_ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=0 takes it out of the
+# memory figures (the sanitizer still checks every access).
+asan=${ADV_MONKEY_ASAN_OPTIONS:-detect_leaks=1}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DADV_SANITIZE=ON -DADV_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j "$(nproc)" --target test_e2e advplayer demo_game
 pids=()
 for s in $(seq 1 "$seeds"); do
-  ADV_MONKEY_FRAMES=$frames ADV_MONKEY_SEEDS=1 ADV_MONKEY_FIRST_SEED=$s ASAN_OPTIONS=detect_leaks=1 \
+  ADV_MONKEY_FRAMES=$frames ADV_MONKEY_SEEDS=1 ADV_MONKEY_FIRST_SEED=$s ASAN_OPTIONS=$asan \
     build-asan/tests/test_e2e --gtest_filter='Monkey.*' > "build-asan/monkey$s.log" 2>&1 &
   pids+=($!)
 done
