@@ -169,6 +169,29 @@ bool ReadArchiveEntry(Game& g, ArchiveId id, int number, int entry, std::vector<
     return true;
 }
 
+bool ReadVoiceEntryHead(Game& g, ArchiveId id, int number, int entry, size_t headBytes, std::vector<uint8_t>& data,
+                        odn::FileSource& file, uint64_t& restAt, uint32_t* sizeField, bool* missing) {
+    if (missing) *missing = false;
+    if (sizeField) *sizeField = 0;
+    data.clear();
+    if (!OpenGameArchive(g, id, number, file)) {
+        if (missing) *missing = true;
+        ShowMissingArchive(g, id);
+        return false;
+    }
+    const odn::LocateResult r = odn::LocateEntry(file, KindOf(id), entry);
+    if (!r.ok() || r.where.offset > file.Size() || r.where.length > file.Size() - r.where.offset) return false;
+    data.resize(size_t(r.where.length));
+    const size_t head = std::min(headBytes, data.size());
+    if (!file.Read(r.where.offset, data.data(), head)) {
+        data.clear();
+        return false;
+    }
+    restAt = r.where.offset + head;
+    if (sizeField) *sizeField = r.where.sizeField;
+    return true;
+}
+
 bool ReadMenuScriptArchive(Game& g, std::vector<uint8_t>& data) {
     data.clear();
     if (!g.platform.fs || !g.platform.fs->ReadAll(ArchiveGamePath(ArchiveId::Data06), data)) {

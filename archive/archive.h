@@ -6,6 +6,9 @@
 #include <vector>
 
 struct Game;
+namespace odn {
+class FileSource;
+}
 
 enum class ArchiveId {
     Data00, Data01, Data02, Data03, Data04, Data05, Data06,
@@ -35,5 +38,11 @@ bool LoadRawFrame(Game& g, int frame, uint8_t* target);
 // of a voice entry.
 bool ReadArchiveEntry(Game& g, ArchiveId id, int number, int entry, std::vector<uint8_t>& data,
                       uint32_t* sizeField = nullptr, bool* missing = nullptr);
+// The start of a voice entry: `data` is sized for the whole entry and its first `headBytes`
+// (all of it when shorter) are read. `file` is left open on the archive, where the rest begins at
+// byte `restAt`. Missing archives and damaged indexes as ReadArchiveEntry.
+bool ReadVoiceEntryHead(Game& g, ArchiveId id, int number, int entry, size_t headBytes, std::vector<uint8_t>& data,
+                        odn::FileSource& file, uint64_t& restAt, uint32_t* sizeField = nullptr,
+                        bool* missing = nullptr);
 // The whole of data06.odn, descrambled, for the menu and option scripts.
 bool ReadMenuScriptArchive(Game& g, std::vector<uint8_t>& data);

@@ -114,9 +114,29 @@ void OggStepAgainstOvRead(benchmark::State& state) {
     state.counters["speed_vs_ov_read"] = ovUs / stepUs;  // target >= 0.95
 }
 
+// Cmd_SetCV, and the time from its call to the first of the voice's samples in its buffer for
+// the output to take (on this thread: a loaded machine delays another thread's view of it).
+Clock::time_point SetCVUntilQueued(Game& g, const CommandLine& setCV) {
+    Cmd_SetCV(g, setCV);
+    const auto giveUp = Clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        const auto now = Clock::now();
+        {
+            std::lock_guard<std::recursive_mutex> lock(g.StateLock);
+            if (g.sound.VoiceBuffer && g.sound.VoiceBuffer->Committed() > 0) return now;
+        }
+        if (now > giveUp) return Clock::time_point{};
+    }
+}
+
+// "SetCV" of a 10 s voice to its first sample queued (and, for information, heard by an eager
+// output), against decoding that voice whole. With the
+// voice's decoder context kept from voice to voice as the game keeps it (arg 1; the baseline
+// decodes on a kept context too), or made afresh for every voice (arg 0; so is the baseline's).
 void SetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
+    const bool kept = state.range(0) == 1;
     const auto dir = std::filesystem::temp_directory_path() / ("bench_sound_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir / "snd");
+    std::filesystem::create_directories(dir / "Snd");
     const std::vector<uint8_t> ogg = EncodeVoice(10.0);
     std::vector<uint8_t> whole(10 * 88200 + 100000);
     auto ctx = std::make_unique<OggDecodeContext>();
@@ -124,7 +144,7 @@ void SetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
     std::vector<odn::SoundEntry> entries{{ogg, pcm}, {ogg, pcm}};
     std::vector<uint8_t> archive;
     odn::BuildSoundArchive(entries, archive);
-    std::ofstream(dir / "snd" / "data00.odn", std::ios::binary)
+    std::ofstream(dir / "Snd" / "data00.odn", std::ios::binary)
         .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
 
     auto hp = std::make_unique<HeadlessPlatform>(dir);
@@ -155,31 +175,49 @@ void SetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
                 }
         }
     });
-    double firstUs = 0, wholeUs = 0;
+    double firstUs = 0, heardUs = 0, wholeUs = 0, worstRun = 0;
+    if (kept) {
+        // The game's first voice fills the kept context; the runs time the voices after it.
+        Cmd_SetCV(*g, setCV);
+        Sound_Stop(*g, 1);
+    }
     for (auto _ : state) {
+        if (!kept) {
+            g->sound.decoding.reset();
+            ctx = std::make_unique<OggDecodeContext>();
+        }
         heardNs = 0;
         armed = true;
         idle = false;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
         const auto t0 = Clock::now();
-        Cmd_SetCV(*g, setCV);
+        const auto t1 = SetCVUntilQueued(*g, setCV);
         while (heardNs.load() == 0) {
         }
-        const auto t1 = Clock::time_point(Clock::duration(heardNs.load()));
+        const auto heard = Clock::time_point(Clock::duration(heardNs.load()));
         Sound_Stop(*g, 1);  // waits for the worker, outside the timed part
         idle = true;
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(DecodeWithSteps(*ctx, ogg, whole));
         const auto t3 = Clock::now();
+        if (t1 == Clock::time_point{}) {
+            state.SkipWithError("nothing queued");
+            break;
+        }
         firstUs += Micros(t0, t1);
+        heardUs += Micros(t0, heard);
         wholeUs += Micros(t2, t3);
+        worstRun = std::max(worstRun, Micros(t0, t1) / Micros(t2, t3));
     }
     quit = true;
     output.join();
     const double n = double(state.iterations());
     state.counters["first_sample_us"] = firstUs / n;
+    state.counters["heard_us"] = heardUs / n;
     state.counters["whole_decode_us"] = wholeUs / n;
-    state.counters["ratio"] = firstUs / wholeUs;  // target <= 0.05
+    state.counters["ratio"] = firstUs / wholeUs;  // target <= 0.03
+    state.counters["worst_run_ratio"] = worstRun;  // target <= 0.03 too
+    state.SetLabel(kept ? "kept context" : "fresh context");
     AudioDevice_Close(*g);
     g.reset();
     hp.reset();
@@ -225,8 +263,9 @@ void DemoVoicesStepAgainstOvRead(benchmark::State& state) {
     state.SetLabel(std::string(kept ? "kept context" : "fresh context") + ", worst " + voices[worst].name);
 }
 
-// "SetCV" to the first sample heard against decoding the whole of the same voice, for every
-// demo voice of the first three characters, through the game's own archives.
+// "SetCV" to the first sample queued against decoding the whole of the same voice, for every
+// demo voice of the first three characters, through the game's own archives. Short voices cost
+// more than their share: opening the archive and starting the worker do not shrink with them.
 void DemoSetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
     std::vector<demo_data::Entry> voices;
     for (int a = 0; a < 3; ++a)
@@ -263,7 +302,9 @@ void DemoSetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
     });
     std::vector<double> first(voices.size()), full(voices.size());
     std::vector<double> worstRun(voices.size());
+    std::string failed;
     for (auto _ : state) {
+        if (!failed.empty()) break;
         for (size_t i = 0; i < voices.size(); ++i) {
             CommandLine setCV;
             setCV.ints[0] = voices[i].number;
@@ -273,19 +314,18 @@ void DemoSetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
             idle = false;
             std::this_thread::sleep_for(std::chrono::microseconds(300));
             const auto t0 = Clock::now();
-            Cmd_SetCV(*g, setCV);
-            const auto giveUp = t0 + std::chrono::seconds(2);
-            while (heardNs.load() == 0 && Clock::now() < giveUp) {
-            }
-            const int64_t heard = heardNs.load();
+            const auto queued = SetCVUntilQueued(*g, setCV);
             armed = false;
             Sound_Stop(*g, 1);
             idle = true;
             const auto t2 = Clock::now();
             benchmark::DoNotOptimize(DecodeWithSteps(*ctx, voices[i].bytes, whole));
             const auto t3 = Clock::now();
-            if (heard == 0) return state.SkipWithError(("never heard: " + voices[i].name).c_str());
-            const double f = Micros(t0, Clock::time_point(Clock::duration(heard))), w = Micros(t2, t3);
+            if (queued == Clock::time_point{}) {
+                failed = "nothing queued: " + voices[i].name;
+                break;
+            }
+            const double f = Micros(t0, queued), w = Micros(t2, t3);
             first[i] += f;
             full[i] += w;
             worstRun[i] = std::max(worstRun[i], f / w);
@@ -293,6 +333,10 @@ void DemoSetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
     }
     quit = true;
     output.join();
+    if (!failed.empty()) {
+        AudioDevice_Close(*g);
+        return state.SkipWithError(failed.c_str());
+    }
     size_t worst = 0, worstSingle = 0;
     for (size_t i = 0; i < voices.size(); ++i) {
         if (first[i] / full[i] > first[worst] / full[worst]) worst = i;
@@ -313,6 +357,6 @@ void DemoSetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
 BENCHMARK(OggStepAgainstOvRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(DemoVoicesStepAgainstOvRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DemoSetCVFirstSampleAgainstWholeDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(SetCVFirstSampleAgainstWholeDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(SetCVFirstSampleAgainstWholeDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,32 @@
 #include "sound/audio_device.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-void FreeBytes::operator()(uint8_t* p) const { std::free(p); }
+void FreeBytes::operator()(uint8_t* p) const {
+    if (mapped) munmap(p, mapped);
+    else std::free(p);
+}
+
+namespace {
+
+// Large buffers get pages of their own, which come zeroed and are only touched as the samples
+// are written: making a voice's buffer costs no clearing of it, whatever the heap held before
+// (the heap's calloc clears reused memory, about a tenth of a millisecond for ten seconds).
+constexpr size_t kMappedBytes = 128 * 1024;
+
+SampleBytes ZeroedBytes(size_t bytes) {
+    if (bytes >= kMappedBytes) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) return SampleBytes(static_cast<uint8_t*>(p), FreeBytes{bytes});
+    }
+    return SampleBytes(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+}
+
+}  // namespace
 
 SoundBuffer::SoundBuffer(AudioDevice& device, int id, uint32_t bytes, BufferProfile profile,
                          SampleBytes data)
@@ -100,8 +122,7 @@ void AudioDevice::Close() {
 
 SoundBufferPtr AudioDevice::CreateBuffer(uint32_t bytes, BufferProfile profile) {
     if (!open_ || bytes < kBufferMinBytes || bytes > kBufferMaxBytes) return nullptr;
-    // calloc: large blocks come as fresh zero pages, so a long voice costs no time to clear.
-    SampleBytes data(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+    SampleBytes data = ZeroedBytes(bytes);
     if (!data) return nullptr;
     auto b = std::make_shared<SoundBuffer>(*this, nextId_++, bytes, profile, std::move(data));
     Event(AudioEventType::Create, *b, int32_t(bytes));

@@ -37,6 +37,7 @@ enum class MixMode { Integer, Float };
 class AudioDevice;
 
 struct FreeBytes {
+    size_t mapped = 0;  // bytes of a block of its own mapping; 0 for one from the heap
     void operator()(uint8_t* p) const;
 };
 using SampleBytes = std::unique_ptr<uint8_t[], FreeBytes>;

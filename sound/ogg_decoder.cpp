@@ -76,6 +76,7 @@ namespace {
 int FeedChunk(OggDecodeContext& c) {
     char* buffer = ogg_sync_buffer(&c.sync, kOggChunkBytes);
     if (!buffer) return -1;
+    if (c.sourceLength - c.consumed <= 0) OggDecoder_FetchRest(c);
     const int32_t remaining = c.sourceLength - c.consumed;
     const int32_t n = std::clamp<int32_t>(remaining, 0, kOggChunkBytes);
     if (n > 0) std::memcpy(buffer, c.source, size_t(n));
@@ -117,7 +118,15 @@ bool SameBytes(const ogg_packet& p, const std::vector<uint8_t>& v) {
     return p.bytes >= 0 && size_t(p.bytes) == v.size() && std::memcmp(p.packet, v.data(), v.size()) == 0;
 }
 
+// The decoder state refers to the setup, so it goes first.
+void DropDecoder(OggDecodeContext& c) {
+    if (c.blockReady) vorbis_block_clear(&c.block);
+    if (c.dspReady) vorbis_dsp_clear(&c.dsp);
+    c.blockReady = c.dspReady = false;
+}
+
 void DropSetup(OggDecodeContext& c) {
+    DropDecoder(c);
     if (c.infoReady) vorbis_info_clear(&c.info);
     c.infoReady = false;
     c.setupCached = false;
@@ -164,10 +173,20 @@ bool ReadHeader(OggDecodeContext& c, int k, ogg_packet& p, bool& reuse) {
 
 }  // namespace
 
-int OggDecoder_Begin(OggDecodeContext& c, const uint8_t* data, int32_t length, int32_t capacity) {
+void OggDecoder_FetchRest(OggDecodeContext& c) {
+    if (!c.more) return;
+    const auto more = std::move(c.more);
+    c.more = nullptr;
+    if (c.source) c.sourceLength = std::max(c.sourceLength, more());
+}
+
+int OggDecoder_Begin(OggDecodeContext& c, const uint8_t* data, int32_t length, int32_t capacity,
+                     std::function<int32_t()> more) {
     OggDecoder_End(c);
+    c.more = std::move(more);
     c.active = 1;
     c.endOfStream = 0;
+    c.pagePending = c.pageEnds = false;
     c.consumed = 0;
     c.lastChunk = 0;
     c.written = 0;
@@ -214,42 +233,75 @@ int OggDecoder_Begin(OggDecodeContext& c, const uint8_t* data, int32_t length, i
 
     if (c.info.channels < 1 || c.info.rate < 1) return -1;
     c.maxFrames = kOggScratchSamples / c.info.channels;
-    if (vorbis_synthesis_init(&c.dsp, &c.info) != 0) return -1;
-    c.dspReady = true;
+    if (reuse && c.dspReady && c.blockReady) {
+        // The decoder state built for the kept setup (windows, transforms, floor and residue
+        // tables) only needs rewinding for a new stream.
+        if (vorbis_synthesis_restart(&c.dsp) != 0) return -1;
+    } else {
+        DropDecoder(c);
+        if (vorbis_synthesis_init(&c.dsp, &c.info) != 0) return -1;
+        c.dspReady = true;
+        if (vorbis_block_init(&c.dsp, &c.block) != 0) return -1;
+        c.blockReady = true;
+    }
     if (!reuse) {
         c.setupCached = true;
         c.cachedIdHeader = c.headerBytes[0];
         c.cachedSetupHeader = c.headerBytes[2];
     }
-    if (vorbis_block_init(&c.dsp, &c.block) != 0) return -1;
-    c.blockReady = true;
     c.converter.Setup(c.info.channels, int(std::min<long>(c.info.rate, 1 << 30)));
     return 1;
 }
 
-int OggDecoder_Step(OggDecodeContext& c, uint8_t* output) {
+namespace {
+
+// The packets waiting in the stream layer. With `stopAtOutput`, stops (true) after the first
+// packet that put samples into the output, leaving the others for the next step.
+bool DecodePackets(OggDecodeContext& c, bool stopAtOutput) {
+    const int32_t before = c.written;
+    for (;;) {
+        const int p = ogg_stream_packetout(&c.stream, &c.packet);
+        if (p == 0) return false;
+        if (p < 0) continue;  // a gap in the data
+        if (vorbis_synthesis(&c.block, &c.packet) == 0) vorbis_synthesis_blockin(&c.dsp, &c.block);
+        float** pcm;
+        int offered;
+        while ((offered = vorbis_synthesis_pcmout(&c.dsp, &pcm)) > 0) {
+            const int n = std::min(offered, c.maxFrames);
+            StoreRead(c, pcm, n);
+            vorbis_synthesis_read(&c.dsp, n);
+        }
+        if (stopAtOutput && c.written > before) return true;
+    }
+}
+
+}  // namespace
+
+int OggDecoder_Step(OggDecodeContext& c, uint8_t* output, bool untilOutput) {
     if (!c.active || !c.blockReady) return 1;
     c.output = output;
+    if (c.pagePending) {
+        // The rest of the page a step left off in.
+        if (DecodePackets(c, untilOutput)) return 0;
+        c.pagePending = false;
+        if (c.pageEnds) {
+            c.endOfStream = 1;
+            return 1;
+        }
+        return 0;
+    }
     int r;
     while ((r = ogg_sync_pageout(&c.sync, &c.page)) < 0) {
         // Bytes skipped to find the next page; each retry consumes some, so this ends.
     }
     if (r > 0) {
         ogg_stream_pagein(&c.stream, &c.page);
-        for (;;) {
-            const int p = ogg_stream_packetout(&c.stream, &c.packet);
-            if (p == 0) break;
-            if (p < 0) continue;  // a gap in the data
-            if (vorbis_synthesis(&c.block, &c.packet) == 0) vorbis_synthesis_blockin(&c.dsp, &c.block);
-            float** pcm;
-            int offered;
-            while ((offered = vorbis_synthesis_pcmout(&c.dsp, &pcm)) > 0) {
-                const int n = std::min(offered, c.maxFrames);
-                StoreRead(c, pcm, n);
-                vorbis_synthesis_read(&c.dsp, n);
-            }
+        c.pageEnds = ogg_page_eos(&c.page) != 0;
+        if (DecodePackets(c, untilOutput)) {
+            c.pagePending = true;
+            return 0;
         }
-        if (ogg_page_eos(&c.page)) {
+        if (c.pageEnds) {
             c.endOfStream = 1;
             return 1;
         }
@@ -265,15 +317,15 @@ void OggDecoder_End(OggDecodeContext& c) {
     c.active = 0;
     if (c.streamReady) ogg_stream_clear(&c.stream);
     if (c.syncReady) ogg_sync_clear(&c.sync);
-    if (c.blockReady) vorbis_block_clear(&c.block);
-    if (c.dspReady) vorbis_dsp_clear(&c.dsp);
     if (c.commentReady) vorbis_comment_clear(&c.comment);
-    // The info goes too unless it holds a whole setup worth keeping.
+    // The info and the decoder state built on it go too unless they hold a whole setup worth
+    // keeping.
     if (!c.setupCached) DropSetup(c);
-    c.streamReady = c.syncReady = c.blockReady = c.dspReady = c.commentReady = false;
+    c.streamReady = c.syncReady = c.commentReady = false;
     std::memset(c.scratch, 0, sizeof c.scratch);
     c.source = nullptr;
     c.output = nullptr;
+    c.more = nullptr;
     c.converted.clear();
 }
 
@@ -284,7 +336,7 @@ void OggDecoder_Release(OggDecodeContext& c) {
 
 OggDecodeContext::~OggDecodeContext() { OggDecoder_Release(*this); }
 
-bool OggDecoder_Converts(const OggDecodeContext& c) { return c.blockReady && c.converter.active; }
+bool OggDecoder_Converts(const OggDecodeContext& c) { return c.active && c.blockReady && c.converter.active; }
 
 uint64_t OggDecoder_ConvertedSize(const OggDecodeContext& c, uint64_t declared) {
     if (!OggDecoder_Converts(c)) return declared;

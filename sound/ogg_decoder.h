@@ -68,6 +68,12 @@ struct OggDecodeContext {
     // Told how many bytes `output` holds after each read that stored some, so a player can
     // start on them before the step is over.
     std::function<void(int32_t written)> onOutput;
+    // While only the start of the stream is in the source: brings in the rest (the same bytes at
+    // the same place, only more of them) and gives the source's new length. Called once, when
+    // the bytes run out or by OggDecoder_FetchRest.
+    std::function<int32_t()> more;
+    // A step stopped inside a page (untilOutput): its other packets come first next time.
+    bool pagePending = false, pageEnds = false;
 
     // The last stream's setup (its codebooks, costly to build) stays in `info` after End; a
     // stream whose identification and setup headers are the same bytes, as every voice from
@@ -79,10 +85,14 @@ struct OggDecodeContext {
 
 // 1: the three headers were read and decoding can start; 0: the Ogg layer gave no buffer;
 // -1: not a Vorbis stream, or it ends before its headers.
-int OggDecoder_Begin(OggDecodeContext& c, const uint8_t* data, int32_t length, int32_t capacity);
+int OggDecoder_Begin(OggDecodeContext& c, const uint8_t* data, int32_t length, int32_t capacity,
+                     std::function<int32_t()> more = nullptr);
+// Brings in the rest of a source that was begun on its start only (see `more`).
+void OggDecoder_FetchRest(OggDecodeContext& c);
 // Decodes at most one page into `output` (appending at `written`, never past `capacity`).
-// 1: finished; 0: more remains.
-int OggDecoder_Step(OggDecodeContext& c, uint8_t* output);
+// 1: finished; 0: more remains. `untilOutput`: stops after the first packet that gives samples
+// (the next step goes on with the rest of its page), so a voice is heard after one packet.
+int OggDecoder_Step(OggDecodeContext& c, uint8_t* output, bool untilOutput = false);
 // Releases the library state; safe on a context that never began or whose Begin failed. The
 // setup of a stream that began is kept for the next one (see setupCached).
 void OggDecoder_End(OggDecodeContext& c);

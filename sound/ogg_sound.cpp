@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/archive.h"
 #include "archive/format/index.h"
 #include "shell/game.h"
 #include "sound/sound.h"
@@ -74,7 +75,8 @@ bool ReadPathEntry(Game& g, const std::string& gamePath, bool voiceIndex, int en
 // its volume and pan. Returns the buffer, or null (the slot is then ended). `volumeOk` says
 // whether the volume took; without it nothing is to be played.
 SoundBufferPtr PrepareDecodedSound(Game& g, DecodeSlot& slot, uint32_t declaredPcmSize, int32_t volume,
-                                   bool& volumeOk, uint32_t& pcmBytes) {
+                                   bool& volumeOk, uint32_t& pcmBytes, size_t available = SIZE_MAX,
+                                   std::function<int32_t()> more = nullptr) {
     AudioDevice* dev = Device(g);
     OggDecodeContext& c = slot.context;
     const uint64_t declaredCapacity = uint64_t(declaredPcmSize) + 16;
@@ -84,7 +86,8 @@ SoundBufferPtr PrepareDecodedSound(Game& g, DecodeSlot& slot, uint32_t declaredP
     }
     // The headers come first here (not after making the buffer) because a stream that gets
     // converted needs a buffer sized for what it turns into.
-    if (OggDecoder_Begin(c, slot.compressed.data(), int32_t(slot.compressed.size()), int32_t(declaredCapacity)) != 1) {
+    const size_t have = std::min(available, slot.compressed.size());
+    if (OggDecoder_Begin(c, slot.compressed.data(), int32_t(have), int32_t(declaredCapacity), std::move(more)) != 1) {
         EndSlot(slot);
         return nullptr;
     }
@@ -118,6 +121,8 @@ void SetAutoWaitForSound(Game& g, uint32_t pcmBytes) {
 
 void VoiceDecodeWorker(SoundDecoding* d, SoundBuffer* buffer) {
     OggDecodeContext& c = d->voice.context;
+    // The rest of the entry first: the archive is closed again as soon as can be.
+    OggDecoder_FetchRest(c);
     uint8_t* out = buffer->Lock();
     for (int step = 0; d->VoiceKeepDecoding.load() == 1; ++step) {
         if (d->workerStepHook) d->workerStepHook(step);
@@ -164,7 +169,12 @@ bool VoiceDecode_Running(Game& g) {
     return g.sound.decoding && g.sound.decoding->workerRunning.load();
 }
 
-bool OggSound_StartVoiceData(Game& g, std::vector<uint8_t> compressed, uint32_t declaredPcmSize, int32_t volume) {
+namespace {
+
+// `compressed` is sized for the whole entry; its first `available` bytes are read, and
+// `readRest` (when given) reads the others into the place it is handed.
+bool StartVoice(Game& g, std::vector<uint8_t> compressed, size_t available,
+                std::function<bool(uint8_t* rest)> readRest, uint32_t declaredPcmSize, int32_t volume) {
     SoundDecoding& d = Decoding(g);
     d.StopWorker();
     if (d.voice.begun) EndSlot(d.voice);
@@ -173,9 +183,17 @@ bool OggSound_StartVoiceData(Game& g, std::vector<uint8_t> compressed, uint32_t 
         g.sound.VoiceBuffer.reset();
     }
     d.voice.compressed = std::move(compressed);
+    available = std::min(available, d.voice.compressed.size());
+    std::function<int32_t()> more;
+    if (readRest && available < d.voice.compressed.size() && d.voice.compressed.size() <= size_t(INT32_MAX)) {
+        uint8_t* rest = d.voice.compressed.data() + available;
+        const auto head = int32_t(available), whole = int32_t(d.voice.compressed.size());
+        more = [readRest = std::move(readRest), rest, head, whole] { return readRest(rest) ? whole : head; };
+    }
     bool volumeOk = false;
     uint32_t pcmBytes = 0;
-    SoundBufferPtr b = PrepareDecodedSound(g, d.voice, declaredPcmSize, volume, volumeOk, pcmBytes);
+    SoundBufferPtr b =
+        PrepareDecodedSound(g, d.voice, declaredPcmSize, volume, volumeOk, pcmBytes, available, std::move(more));
     g.sound.VoiceBuffer = b;
     if (!b || !d.voice.begun || !volumeOk) return false;
 
@@ -187,7 +205,7 @@ bool OggSound_StartVoiceData(Game& g, std::vector<uint8_t> compressed, uint32_t 
     b->SetFilling(true);
     SetAutoWaitForSound(g, pcmBytes);
     b->Play(false);
-    const bool finished = OggDecoder_Step(c, b->Lock()) != 0;
+    const bool finished = OggDecoder_Step(c, b->Lock(), true) != 0;
     b->Unlock(uint32_t(c.written));
     if (finished) {
         // Decoded in one step: the context stays begun until the next voice ends it.
@@ -201,15 +219,36 @@ bool OggSound_StartVoiceData(Game& g, std::vector<uint8_t> compressed, uint32_t 
     return true;
 }
 
+}  // namespace
+
+bool OggSound_StartVoiceData(Game& g, std::vector<uint8_t> compressed, uint32_t declaredPcmSize, int32_t volume) {
+    return StartVoice(g, std::move(compressed), SIZE_MAX, nullptr, declaredPcmSize, volume);
+}
+
 bool OggSound_StartVoice(Game& g, ArchiveId id, int number, int entry, int32_t volume, bool* missing) {
+    // Only the start of the entry is read before the voice starts (the headers and a page or
+    // two); the worker reads the rest before it decodes on, with the archive held open till then.
+    constexpr size_t kHeadBytes = 32 * 1024;
     std::vector<uint8_t> data;
     uint32_t declared = 0;
-    if (!ReadArchiveEntry(g, id, number, entry, data, &declared, missing)) {
+    auto file = std::make_shared<odn::FileSource>();
+    uint64_t restAt = 0;
+    if (!ReadVoiceEntryHead(g, id, number, entry, kHeadBytes, data, *file, restAt, &declared, missing)) {
         // The previous voice gives way even when this one cannot be read.
-        OggSound_StartVoiceData(g, {}, 0, volume);
+        StartVoice(g, {}, 0, nullptr, 0, volume);
         return false;
     }
-    return OggSound_StartVoiceData(g, std::move(data), declared, volume);
+    const size_t head = std::min(kHeadBytes, data.size()), tail = data.size() - head;
+    std::function<bool(uint8_t*)> readRest;
+    if (tail > 0)
+        readRest = [file, restAt, tail](uint8_t* rest) {
+            const bool ok = file->Read(restAt, rest, tail);
+            file->Close();
+            return ok;
+        };
+    else
+        file->Close();
+    return StartVoice(g, std::move(data), head, std::move(readRest), declared, volume);
 }
 
 SoundBufferPtr OggSound_StartLineData(Game& g, std::vector<uint8_t> compressed, uint32_t declaredPcmSize,

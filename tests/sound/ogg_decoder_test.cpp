@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -105,6 +106,42 @@ TEST(OggDecoder, OneContextDecodesStreamsFromDifferentEncodersInTurn) {
         }
         if (s != &c) EXPECT_EQ(SamplesOf(out.data(), size_t(ctx->written) / 2), ReferenceDecode(*s).samples);
         else EXPECT_NEAR(ctx->written / 2, 22050, 12);
+        OggDecoder_End(*ctx);
+    }
+}
+
+TEST(OggDecoder, AStreamBegunOnItsStartFetchesTheRestOnceAndDecodesTheSame) {
+    // A voice starts on the first bytes of its entry, its first step stopping at the first
+    // samples; the rest of the entry comes in when the source runs out, or when asked for.
+    const auto ogg = EncodeVorbis(NoisyTone(2.0, 440, 44100, 0.6f), 1, 44100);
+    const Reference ref = ReferenceDecode(ogg);
+    struct Case {
+        size_t head;
+        bool fetchAfterFirstStep;
+    };
+    for (const Case c : {Case{64, false}, Case{5000, false}, Case{16384, false}, Case{16384, true},
+                         Case{ogg.size(), false}}) {
+        SCOPED_TRACE(c.head);
+        std::vector<uint8_t> source(ogg.size(), 0);  // the rest is not read yet
+        std::memcpy(source.data(), ogg.data(), c.head);
+        int fetched = 0;
+        auto more = [&] {
+            ++fetched;
+            std::memcpy(source.data() + c.head, ogg.data() + c.head, ogg.size() - c.head);
+            return int32_t(ogg.size());
+        };
+        auto ctx = std::make_unique<OggDecodeContext>();
+        std::vector<uint8_t> out(ref.Bytes() + 16);
+        std::function<int32_t()> fetch;
+        if (c.head < ogg.size()) fetch = more;  // a whole entry comes without one
+        ASSERT_EQ(OggDecoder_Begin(*ctx, source.data(), int32_t(c.head), int32_t(out.size()), fetch), 1);
+        int done = OggDecoder_Step(*ctx, out.data(), true);
+        EXPECT_EQ(done, 0);
+        EXPECT_LE(ctx->written, 2 * 2048) << "one packet's samples at most";
+        if (c.fetchAfterFirstStep) OggDecoder_FetchRest(*ctx);
+        while (!done) done = OggDecoder_Step(*ctx, out.data());
+        EXPECT_EQ(fetched, fetch ? 1 : 0);
+        EXPECT_EQ(SamplesOf(out.data(), size_t(ctx->written) / 2), ref.samples);
         OggDecoder_End(*ctx);
     }
 }
