@@ -34,11 +34,6 @@ void MovieLine_SetVolume(Game& g, int line, int32_t hundredthsOfDb);
 
 // The temp-movie state.
 bool TempMovieActive(Game& g);
-// A movie-menu jump leaves the movie: the temp-movie state is cleared except its two frame
-// counters, which the jump's block may still read.
-void TempMovie_LeaveForMenuJump(Game& g);
-// The movie menu's automatic-play switch restarts the frame timer of the playing movie.
-void JpegMovie_ResetFrameTimer(Game& g);
 void TempMovie_Step(Game& g);
 void TempMovie_Clear(Game& g);
 // A movie-menu jump leaves the movie: the state goes inactive and is cleared, except its two
