@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CACHE_H
 
 #include <chrono>
 #include <cstring>
@@ -55,6 +56,66 @@ struct BareFreeType {
     }
 };
 
+// FreeType with its own glyph cache: each character through the charmap cache to an anti-aliased
+// small bitmap from the sbit cache, copied into a cleared plane at its cell as the layout copies
+// its glyphs (three bytes a pixel). What a page costs when FreeType keeps the glyphs.
+struct CachedFreeType {
+    std::string file;
+    FT_Library lib = nullptr;
+    FTC_Manager manager = nullptr;
+    FTC_CMapCache cmaps = nullptr;
+    FTC_SBitCache sbits = nullptr;
+    FTC_ImageTypeRec type{};
+    bool ok = false;
+    int misses = 0;  // lookups that gave no bitmap
+    static FT_Error OpenFace(FTC_FaceID, FT_Library lib, FT_Pointer self, FT_Face* face) {
+        auto* me = static_cast<CachedFreeType*>(self);
+        const FT_Error e = FT_New_Face(lib, me->file.c_str(), 0, face);
+        if (e == 0) FT_Select_Charmap(*face, FT_ENCODING_UNICODE);
+        return e;
+    }
+    explicit CachedFreeType(const std::string& f) : file(f) {
+        FT_Init_FreeType(&lib);
+        // A node of the sbit cache renders sixteen neighbouring glyph indices; kanji lie far
+        // apart, so the default 200 kB would evict what a page needs before it comes round again.
+        if (FTC_Manager_New(lib, 0, 0, 16 << 20, OpenFace, this, &manager) != 0) return;
+        if (FTC_CMapCache_New(manager, &cmaps) != 0 || FTC_SBitCache_New(manager, &sbits) != 0) return;
+        FT_Face face = nullptr;
+        type.face_id = FTC_FaceID(this);
+        if (FTC_Manager_LookupFace(manager, type.face_id, &face) != 0) return;
+        // The same size as the bare engine's: the 20-pixel cell spans ascender to descender.
+        const double em = 20.0 * face->units_per_EM / (face->ascender - face->descender);
+        type.width = type.height = FT_UInt(em + 0.5);
+        type.flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER;
+        ok = true;
+    }
+    ~CachedFreeType() {
+        if (manager) FTC_Manager_Done(manager);
+        FT_Done_FreeType(lib);
+    }
+    void Render(const std::vector<uint32_t>& chars, uint8_t* plane) {
+        std::memset(plane, 0, kTextPlaneBytes);
+        for (size_t k = 0; k < chars.size(); ++k) {
+            const FT_UInt index = FTC_CMapCache_Lookup(cmaps, type.face_id, -1, chars[k]);
+            FTC_SBit sbit = nullptr;
+            FTC_Node node = nullptr;
+            if (FTC_SBitCache_Lookup(sbits, &type, index, &sbit, &node) != 0 || !sbit || !sbit->buffer) {
+                ++misses;
+                continue;
+            }
+            const int x0 = 24 * int(k % 26) + sbit->left, y0 = 24 * int(k / 26) + 20 - sbit->top;
+            for (int y = 0; y < sbit->height; ++y) {
+                if (y0 + y < 0 || x0 < 0 || x0 + sbit->width > 720) continue;
+                const uint8_t* src = sbit->buffer + y * sbit->pitch;
+                uint8_t* dst = plane + (size_t(y0 + y) * 720 + size_t(x0)) * 3;
+                for (int x = 0; x < sbit->width; ++x, dst += 3) dst[0] = dst[1] = dst[2] = src[x];
+            }
+            FTC_Node_Unref(node, manager);
+        }
+        benchmark::ClobberMemory();
+    }
+};
+
 struct LayoutRig {
     HeadlessPlatform hp{"/tmp"};
     std::unique_ptr<Game> game = std::make_unique<Game>(hp.platform);
@@ -104,7 +165,39 @@ void LayoutAgainstFreeType(benchmark::State& state, bool cache) {
     state.counters["ratio"] = layoutUs / bareUs;
 }
 
+// Our cached layout of the page against FreeType's own cache giving the same glyphs. Watch
+// `freetype_cache_us`: in this binary, once fontconfig has been asked for a font, the sbit cache
+// has been seen to render every glyph again on each page (about the bare engine's time), where a
+// program of its own with the same code takes some 40 us a page. Until that is understood the
+// ratio is only trustworthy when that figure is far below the bare engine's.
+void LayoutAgainstFreeTypeCache(benchmark::State& state) {
+    Page page;
+    CachedFreeType ftc(FindFontFile("IPAGothic"));
+    LayoutRig rig(true);
+    if (!ftc.ok || !rig.ok) {
+        state.SkipWithError("IPAGothic not found");
+        return;
+    }
+    std::string text = page.sjis;
+    std::vector<uint8_t> plane(kTextPlaneBytes);
+    for (int i = 0; i < 3; ++i) rig.Layout(text), ftc.Render(page.unicode, plane.data());  // fill both caches
+
+    double layoutUs = 0, ftcUs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        layoutUs += MicrosPerCall([&] { benchmark::DoNotOptimize(rig.Layout(text)); }, 50);
+        ftcUs += MicrosPerCall([&] { ftc.Render(page.unicode, plane.data()); }, 50);
+        ++rounds;
+    }
+    state.counters["cells"] = rig.Layout(text);
+    state.counters["layout_us"] = layoutUs / rounds;
+    state.counters["freetype_cache_us"] = ftcUs / rounds;
+    state.counters["misses"] = ftc.misses;
+    state.counters["ratio"] = layoutUs / ftcUs;  // target <= 1.2
+}
+
 BENCHMARK_CAPTURE(LayoutAgainstFreeType, cached, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutAgainstFreeTypeCache)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LayoutAgainstFreeType, uncached, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
