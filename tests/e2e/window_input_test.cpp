@@ -53,7 +53,9 @@ protected:
         ASSERT_TRUE(fs::exists(GamePath() + "/data02.odn")) << "build demo_game first";
         // Each test of this fixture runs as a process of its own, side by side with the other:
         // folders, game copies and the lock folder are its own.
-        tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // Suites share test names (the full-HD one repeats a test), so the suite is in the tag too.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        tag = std::string(info->test_suite_name()) + "_" + info->name();
         runDir = TempDir("window_input_" + tag);
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -243,12 +245,17 @@ void DemoWindowInput::FullScreenBarFollowsThePointer() {
     ASSERT_GT(player, 0);
     const std::string shot = runDir + "/screen.rgb";
     // One pixel of the screen.
+    // A grab can fail on a busy machine; it is tried again rather than read as a colour.
     auto pixel = [&](int x, int y) {
-        fs::remove(shot);
-        X("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:" + shot);
-        std::ifstream in(shot, std::ios::binary);
-        std::vector<uint8_t> px((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return px.size() == 3 ? (px[0] << 16 | px[1] << 8 | px[2]) : -1;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            fs::remove(shot);
+            X("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:" + shot);
+            std::ifstream in(shot, std::ios::binary);
+            std::vector<uint8_t> px((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (px.size() == 3) return px[0] << 16 | px[1] << 8 | px[2];
+            Sleep(0.1);
+        }
+        return -1;
     };
     // The right end of the bar's row has no entry on it: bar grey there, or the picture.
     auto barShown = [&] { return pixel(screenW - 20, 5) == 0xF3F3F3; };
@@ -264,8 +271,10 @@ void DemoWindowInput::FullScreenBarFollowsThePointer() {
     X("xdotool mousemove " + middle);
     // Started once the title is on the screen (not black in the middle).
     ASSERT_TRUE(waitFor([&] { const int p = pixel(screenW / 2, screenH / 2); return p > 0; }, 20)) << "nothing on the screen";
-    // The picture fills the height, centred: black beside it, picture just inside its edges.
+    // The picture fills the height, centred: black beside it, picture just inside its edges. The
+    // title fades in, so its dark corners are waited for.
     const int pictureW = screenH * 640 / 480, left = (screenW - pictureW) / 2;
+    waitFor([&] { return pixel(left + 2, screenH - 3) > 0 && pixel(screenW - left - 3, 2) > 0; }, 10);
     if (left > 1) {
         EXPECT_EQ(pixel(left - 2, screenH / 2), 0) << "beside the picture";
         EXPECT_EQ(pixel(screenW - left + 1, screenH / 2), 0) << "beside the picture";
@@ -284,7 +293,9 @@ void DemoWindowInput::FullScreenBarFollowsThePointer() {
     ASSERT_TRUE(waitFor(popupShown, 5)) << "the system menu did not open";
     X("xdotool mousemove 60 " + std::to_string(screenH / 2));
     Sleep(0.5);
-    EXPECT_TRUE(barShown() && popupShown()) << "an open menu keeps the bar";
+    // The pointer has left the top edge: only the open menu can keep the bar now.
+    EXPECT_TRUE(barShown()) << "an open menu keeps the bar";
+    EXPECT_TRUE(popupShown()) << "the menu closed when the pointer left the bar";
     X("xdotool key Escape");
     EXPECT_TRUE(waitFor([&] { return !barShown(); }, 5)) << "the bar stayed after its menu closed and the pointer left";
     kill(player, SIGTERM);
