@@ -274,5 +274,9 @@ int AdvPlayerMain(int argc, char** argv) {
         trace = &traceOut;
     }
     HeadlessPlatform hp(dir);
+    // Boxes are told on stderr and sounds in the trace as they happen; nothing here reads the
+    // records again, so a long run keeps only a few and its memory stays flat.
+    hp.boxes.limit = 64;
+    hp.audio.eventLimit = 256;
     return RunHeadless(hp, ho, trace);
 }

@@ -253,8 +253,10 @@ int RunHeadless(HeadlessPlatform& hp, const HeadlessOptions& o, std::ostream* tr
     // a missing archive must not end a run without a word.
     size_t boxesTold = 0;
     auto tellBoxes = [&](int64_t frame) {
-        for (; boxesTold < hp.boxes.shown.size(); ++boxesTold) {
-            const ShownBox& b = hp.boxes.shown[boxesTold];
+        // Counted from the first box ever shown, as the oldest records may have been dropped.
+        for (boxesTold = std::max(boxesTold, hp.boxes.dropped); boxesTold < hp.boxes.dropped + hp.boxes.shown.size();
+             ++boxesTold) {
+            const ShownBox& b = hp.boxes.shown[boxesTold - hp.boxes.dropped];
             const char* answer = b.answer == AnswerYes ? "yes" : b.answer == AnswerNo ? "no"
                                : b.answer == AnswerOk ? "ok" : "cancel";
             std::fprintf(stderr, "advplayer: frame %lld: box \"%s\": %s (answered %s)\n",

@@ -13,6 +13,11 @@ int HeadlessBoxes::Show(const std::string& text, const std::string& caption, Box
     } else {
         answer = buttons == BoxButtons::Ok ? AnswerOk : buttons == BoxButtons::YesNo ? AnswerNo : AnswerCancel;
     }
+    if (limit > 0 && shown.size() >= limit) {
+        const size_t drop = shown.size() - limit / 2;
+        shown.erase(shown.begin(), shown.begin() + std::ptrdiff_t(drop));
+        dropped += drop;
+    }
     shown.push_back({text, caption, buttons, owned, answer});
     return answer;
 }

@@ -39,7 +39,11 @@ public:
     void QueueAnswer(int answer) { answers_.push_back(answer); }
     int Show(const std::string& text, const std::string& caption, BoxButtons buttons, BoxIcon icon,
              bool owned) override;
+    // The newest boxes shown. A long run keeps at most `limit` of them, so its memory stays flat;
+    // older ones are dropped half at a time and counted in `dropped`.
     std::vector<ShownBox> shown;
+    size_t limit = size_t(1) << 16;
+    size_t dropped = 0;
 
 private:
     std::deque<int> answers_;

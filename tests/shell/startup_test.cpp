@@ -298,3 +298,24 @@ TEST_F(StartupTest, DumpWritesThePublishedPictureAtTheListedFrames) {
 }
 
 }  // namespace
+
+// A long headless run keeps only its newest boxes; every one is still told on stderr, once.
+TEST_F(StartupTest, EveryBoxIsToldEvenWhenOldRecordsAreDropped) {
+    TinyGame game({kInit + "%SetTitle(\"t\");", "%SetTitle(\"u\");"});
+    HeadlessPlatform hp(game.dir);
+    hp.boxes.limit = 4;
+    HeadlessOptions o;
+    o.frames = 40;
+    std::string script;
+    for (int f = 2; f < 32; f += 3) script += std::to_string(f) + " menu 40049\n";  // the quit question, answered no
+    std::string error;
+    ASSERT_TRUE(ParseInputScript(script, o.input, error)) << error;
+    ::testing::internal::CaptureStderr();
+    RunHeadless(hp, o, nullptr);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    size_t boxes = 0;
+    for (size_t at = told.find(": box \""); at != std::string::npos; at = told.find(": box \"", at + 1)) ++boxes;
+    EXPECT_EQ(boxes, 10u) << told;
+    EXPECT_LE(hp.boxes.shown.size(), 4u);
+    EXPECT_EQ(hp.boxes.dropped + hp.boxes.shown.size(), 10u);
+}
