@@ -84,6 +84,23 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
     return int(pid);
 }
 
+int StartXvfb(const std::string& screen, std::string& number) {
+    number.clear();
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const int pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"});
+    ::close(fds[1]);
+    if (pid > 0)
+        for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) number.push_back(c);
+    ::close(fds[0]);
+    if (pid > 0 && number.empty()) {
+        kill(pid, SIGTERM);
+        WaitFor(pid, 5);
+        return -1;
+    }
+    return pid;
+}
+
 int WaitFor(int pid, double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {

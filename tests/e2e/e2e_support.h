@@ -34,6 +34,10 @@ int Run(const std::vector<std::string>& argv, const std::vector<std::string>& en
 int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 // Waits up to `seconds` for the process; returns its exit status, -1 when killed, -2 on time-out.
 int WaitFor(int pid, double seconds);
+// Starts an X server of the given screen size ("800x600x24") on a display it finds free itself,
+// so no other server is mistaken for ours. Returns its process id and sets `number` to its
+// display number, or returns -1 and leaves `number` empty.
+int StartXvfb(const std::string& screen, std::string& number);
 
 // A copy of the demo game directory whose archives are links to the built ones, so a run's
 // settings and read marks stay in that copy.

@@ -138,15 +138,9 @@ protected:
             if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
         tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         runDir = TempDir("window_gamepad_" + tag);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-        ::close(fds[1]);
-        ASSERT_GT(xvfb, 0);
         std::string number;
-        for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) number.push_back(c);
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        xvfb = StartXvfb("800x600x24", number);
+        ASSERT_GT(xvfb, 0) << "Xvfb did not start";
         pipePath = runDir + "/controller";
         ASSERT_EQ(::mkfifo(pipePath.c_str(), 0600), 0);
         fs::create_directories(runDir + "/config/advplayer");

@@ -57,16 +57,9 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         tag = std::string(info->test_suite_name()) + "_" + info->name();
         runDir = TempDir("window_input_" + tag);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                      std::to_string(screenW) + "x" + std::to_string(screenH) + "x24", "-nolisten", "tcp"});
-        ::close(fds[1]);
-        ASSERT_GT(xvfb, 0);
         std::string number;
-        for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) number.push_back(c);
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        xvfb = StartXvfb(std::to_string(screenW) + "x" + std::to_string(screenH) + "x24", number);
+        ASSERT_GT(xvfb, 0) << "Xvfb did not start";
         env = {"DISPLAY=:" + number, "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runDir,
                "ASAN_OPTIONS=detect_leaks=0"};
     }

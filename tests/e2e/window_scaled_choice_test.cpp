@@ -65,16 +65,9 @@ TEST(DemoWindowScaled, AClickOnAChoiceRowAtTwiceTheSizePicksThatRow) {
     ASSERT_NE(first, second) << "the rows must lead to different text for this test to mean anything";
 
     const std::string dir = TempDir("scaled_choice_window");
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const int xvfb =
-        Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"});
-    ::close(fds[1]);
-    ASSERT_GT(xvfb, 0);
     std::string number;
-    for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) number.push_back(c);
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    const int xvfb = StartXvfb("1600x1200x24", number);
+    ASSERT_GT(xvfb, 0) << "Xvfb did not start";
     const std::vector<std::string> env = {"DISPLAY=:" + number, "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + dir,
                                           "XDG_CONFIG_HOME=" + dir + "/config", "ASAN_OPTIONS=detect_leaks=0"};
     auto x = [&](const std::string& cmd) { e2e::Run({"sh", "-c", cmd + " >/dev/null 2>&1"}, env); };

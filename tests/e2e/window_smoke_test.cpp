@@ -32,17 +32,9 @@ TEST(DemoWindow, FirstMessageShowsAndEscapeQuits) {
     std::string game = GameCopy("window");
     std::string dir = fs::path(game).parent_path().string();
 
-    // Xvfb picks a free display itself and tells us its number, so no other server is mistaken
-    // for ours.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    int xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    ::close(fds[1]);
-    ASSERT_GT(xvfb, 0);
     std::string number;
-    for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) number.push_back(c);
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    int xvfb = StartXvfb("800x600x24", number);
+    ASSERT_GT(xvfb, 0) << "Xvfb did not start";
     const int display = std::stoi(number);
     const std::string disp = ":" + number;
     // The desktop libraries (D-Bus, fontconfig's caches) keep allocations until the process
