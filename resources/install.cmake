@@ -2,6 +2,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS advplayer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Where advplayer looks for its video decoder, relative to its own folder's parent.
+install(TARGETS advplayer_video LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/advplayer)
 foreach(tool odntool sndpatch)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -63,6 +63,19 @@ TEST(Package, DebUnpacksIntoAScratchRootAndItsProgramsRun) {
                           "usr/share/icons/hicolor/scalable/apps/advplayer.svg"})
         EXPECT_TRUE(fs::is_regular_file(root / f)) << f;
 
+    // The video decoder is a module beside the libraries, where the player looks for it from its
+    // own folder; the player itself does not map FFmpeg's libraries at start.
+    fs::path module;
+    for (const auto& e : fs::recursive_directory_iterator(root / "usr/lib"))
+        if (e.path().filename() == "advplayer-video.so" && e.path().parent_path().filename() == "advplayer")
+            module = e.path();
+    ASSERT_FALSE(module.empty()) << "no video module in the package";
+    EXPECT_EQ(fs::relative(module.parent_path().parent_path(), root / "usr").begin()->string(), "lib");
+    const Ran playerLibs = Shell("ldd '" + (root / "usr/bin/advplayer").string() + "'");
+    EXPECT_EQ(playerLibs.out.find("libavcodec"), std::string::npos) << playerLibs.out;
+    const Ran moduleLibs = Shell("ldd '" + module.string() + "'");
+    EXPECT_NE(moduleLibs.out.find("libavcodec"), std::string::npos) << moduleLibs.out;
+
     const Ran version = Shell("'" + (root / "usr/bin/advplayer").string() + "' --version");
     EXPECT_EQ(version.status, 0) << version.out;
     EXPECT_EQ(version.out.rfind("advplayer ", 0), 0u) << version.out;
