@@ -144,9 +144,9 @@ bool ParseAdvPlayerArgs(const std::vector<std::string>& args, AdvPlayerArgs& out
                 return usage("--fullscreen and --window exclude each other");
             player.overrides.fullScreen = full;
         } else if (arg == "--gamepad") {
-            if (!takeValue()) return UsageError("--gamepad needs a value");
+            if (!takeValue()) return usage("--gamepad needs a value");
             if (value == "on" || value == "off") player.overrides.gamepad = value == "on";
-            else return UsageError("--gamepad wants 'on' or 'off', not '" + value + "'");
+            else return usage("--gamepad wants 'on' or 'off', not '" + value + "'");
         } else if (arg == "--input" || arg == "--frames" || arg == "--seed" || arg == "--trace" ||
                    arg == "--dump" || arg == "--dump-at") {
             if (!takeValue()) return usage(arg + " needs a value");

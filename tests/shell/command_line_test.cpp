@@ -1,5 +1,7 @@
 // The program itself, started as a reader would start it.
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <sys/wait.h>
 
 #include <array>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "shell/advplayer_args.h"
 #include "text/sjis.h"
 #include "tiny_game.h"
 
@@ -65,6 +68,15 @@ TEST_F(CommandLineTest, HelpVersionAndBadOptions) {
         const auto r = RunProgram(c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+        // The parser itself refuses them with the reason, rather than the program failing later.
+        if (std::string(c.args).rfind("/nonexistent", 0) == 0) continue;
+        std::vector<std::string> words;
+        std::istringstream in(c.args);
+        for (std::string w; in >> w;) words.push_back(w);
+        AdvPlayerArgs parsed;
+        std::string why;
+        EXPECT_FALSE(ParseAdvPlayerArgs(words, parsed, why)) << c.args;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.args << ": " << why;
     }
 }
 
