@@ -30,6 +30,22 @@ int EnvInt(const char* name, int fallback) {
 // in line for the next box, whenever it comes, and a "yes" whose own box never showed (a command
 // refused during a fade, a grayed item) would meet the next quit question instead, from the
 // title's quit item or the end of the story. Boxes nobody answers take No or Cancel.
+// A fixed walk through the demo first, so that both halves of a long run hold the same scenes: the
+// film room's video and film, the option screen, back to the title, then the story read to its end.
+// Memory a scene takes the first time it shows is then in the first half, and what the second half
+// adds is growth. The frames follow the demo's own timing (the title waits from frame 83).
+constexpr int kTourEnd = 4450;
+void Tour(std::ostream& in) {
+    in << "90 move 320 395\n91 click 320 395\n"    // the film room
+       << "160 move 540 376\n172 click 540 376\n"  // its video, which comes back to the room
+       << "365 move 540 352\n377 click 540 352\n"  // the film scene
+       << "520 move 540 400\n532 click 540 400\n"  // the option screen
+       << "600 rclick\n"
+       << "640 move 540 447\n652 click 540 447\n"  // back to the title
+       << "745 move 320 303\n746 click 320 303\n";  // the story
+    for (int f = 800; f < kTourEnd - 50; f += 12) in << f << " click 300 400\n";
+}
+
 std::string MonkeyInput(uint32_t seed, int frames) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
@@ -37,7 +53,12 @@ std::string MonkeyInput(uint32_t seed, int frames) {
                           "left", "right", "w", "e", "alt", "s", "x", "f1"};
     const int commands[] = {40001, 40002, 40045, 40046, 40068, 40048, 40066, 40067, 40062, 40005, 40056};
     std::ostringstream in;
-    for (int f = 1; f <= frames; f += 1 + pick(6)) {
+    int from = 1;
+    if (frames >= 2 * kTourEnd) {
+        Tour(in);
+        from = kTourEnd;
+    }
+    for (int f = from; f <= frames; f += 1 + pick(6)) {
         const int r = pick(100);
         if (r < 45) {
             in << f << " click " << pick(700) - 30 << ' ' << pick(540) - 30 << '\n';
