@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/format/png_io.h"
+#include "tests/tools/run_odntool.h"
 #include "movie/format/jpeg_movie_file.h"
 
 namespace fs = std::filesystem;
@@ -57,32 +58,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    struct Result {
-        int code = -1;
-        std::string out, err;
-    };
+    using Result = ToolRun;
     Result Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {ODNTOOL_PATH, "movie"});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Result r;
-        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        }
-        posix_spawn_file_actions_destroy(&fa);
-        const Bytes o = ReadBytes(out), e = ReadBytes(err);
-        r.out.assign(o.begin(), o.end());
-        r.err.assign(e.begin(), e.end());
-        return r;
+        args.insert(args.begin(), "movie");
+        return RunOdntool(dir_, args);
     }
     void Png(const fs::path& p, int seed) {
         fs::create_directories(p.parent_path());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive/format/vorbis_encode.h"
+#include "tests/tools/run_odntool.h"
 #include "archive/format/bytes.h"
 #include "archive/format/index.h"
 #include "archive/format/png_io.h"
@@ -30,17 +31,9 @@ extern char** environ;
 
 namespace {
 
-struct RunResult {
-    int code = -1;
-    std::string out, err;
-};
+using RunResult = ToolRun;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Slurp(const fs::path& p) { return ReadWholeFile(p); }
 
 Bytes ReadBytes(const fs::path& p) {
     std::string s = Slurp(p);
@@ -64,29 +57,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    RunResult Run(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {ODNTOOL_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        RunResult r;
-        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        }
-        posix_spawn_file_actions_destroy(&fa);
-        r.out = Slurp(out);
-        r.err = Slurp(err);
-        return r;
-    }
+    RunResult Run(const std::vector<std::string>& args) { return RunOdntool(dir_, args); }
 
     // pack, extract, pack again: the second archive must equal the first, and verify passes.
     Bytes RoundTrip(const std::string& kind, const fs::path& source, const std::string& archiveName) {
