@@ -114,6 +114,56 @@ void OggStepAgainstOvRead(benchmark::State& state) {
     state.counters["speed_vs_ov_read"] = ovUs / stepUs;  // target >= 0.95
 }
 
+// An output that asks for 32 frames at a time without pause, as an eager sound card would, and
+// notes when the first sample of a voice reaches it. It rests while a baseline runs.
+class EagerOutput {
+public:
+    explicit EagerOutput(AudioDevice& device) : thread_([this, &device] { Run(device); }) {}
+    ~EagerOutput() { Stop(); }
+    // Mixing again, and listening for the next sound, after `settleUs` for the thread to wake.
+    void Listen(int settleUs) {
+        heardNs_ = 0;
+        armed_ = true;
+        idle_ = false;
+        std::this_thread::sleep_for(std::chrono::microseconds(settleUs));
+    }
+    Clock::time_point WaitHeard() const {
+        while (heardNs_.load() == 0) {
+        }
+        return Clock::time_point(Clock::duration(heardNs_.load()));
+    }
+    void Rest() {
+        armed_ = false;
+        idle_ = true;
+    }
+    void Stop() {
+        quit_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void Run(AudioDevice& device) {
+        int16_t out[64];
+        while (!quit_.load()) {
+            if (idle_.load()) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            device.Mix(out, 32);
+            if (!armed_.load()) continue;
+            for (int16_t v : out)
+                if (v != 0) {
+                    heardNs_ = Clock::now().time_since_epoch().count();
+                    armed_ = false;
+                    break;
+                }
+        }
+    }
+    std::atomic<bool> armed_{false}, quit_{false}, idle_{true};
+    std::atomic<int64_t> heardNs_{0};
+    std::thread thread_;
+};
+
 // Cmd_SetCV, and the time from its call to the first of the voice's samples in its buffer for
 // the output to take (on this thread: a loaded machine delays another thread's view of it).
 Clock::time_point SetCVUntilQueued(Game& g, const CommandLine& setCV) {
@@ -154,27 +204,7 @@ void SetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
     CommandLine setCV;
     setCV.ints[0] = 1;
 
-    // An output that asks for 32 frames at a time without pause, as an eager sound card would;
-    // it notes when the first sample of the voice reaches it.
-    std::atomic<bool> armed{false}, quit{false}, idle{true};
-    std::atomic<int64_t> heardNs{0};
-    std::thread output([&] {
-        int16_t out[64];
-        while (!quit.load()) {
-            if (idle.load()) {  // out of the way while the baseline runs
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                continue;
-            }
-            hp->audio.Mix(out, 32);
-            if (!armed.load()) continue;
-            for (int16_t v : out)
-                if (v != 0) {
-                    heardNs = Clock::now().time_since_epoch().count();
-                    armed = false;
-                    break;
-                }
-        }
-    });
+    EagerOutput output(hp->audio);
     double firstUs = 0, heardUs = 0, wholeUs = 0, worstRun = 0;
     if (kept) {
         // The game's first voice fills the kept context; the runs time the voices after it.
@@ -186,17 +216,12 @@ void SetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
             g->sound.decoding.reset();
             ctx = std::make_unique<OggDecodeContext>();
         }
-        heardNs = 0;
-        armed = true;
-        idle = false;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        output.Listen(500);
         const auto t0 = Clock::now();
         const auto t1 = SetCVUntilQueued(*g, setCV);
-        while (heardNs.load() == 0) {
-        }
-        const auto heard = Clock::time_point(Clock::duration(heardNs.load()));
+        const auto heard = output.WaitHeard();
         Sound_Stop(*g, 1);  // waits for the worker, outside the timed part
-        idle = true;
+        output.Rest();
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(DecodeWithSteps(*ctx, ogg, whole));
         const auto t3 = Clock::now();
@@ -209,8 +234,7 @@ void SetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
         wholeUs += Micros(t2, t3);
         worstRun = std::max(worstRun, Micros(t0, t1) / Micros(t2, t3));
     }
-    quit = true;
-    output.join();
+    output.Stop();
     const double n = double(state.iterations());
     state.counters["first_sample_us"] = firstUs / n;
     state.counters["heard_us"] = heardUs / n;
@@ -281,25 +305,7 @@ void DemoSetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
     std::vector<uint8_t> whole(4 << 20);
     auto ctx = std::make_unique<OggDecodeContext>();
 
-    std::atomic<bool> armed{false}, quit{false}, idle{true};
-    std::atomic<int64_t> heardNs{0};
-    std::thread output([&] {
-        int16_t out[64];
-        while (!quit.load()) {
-            if (idle.load()) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                continue;
-            }
-            hp->audio.Mix(out, 32);
-            if (!armed.load()) continue;
-            for (int16_t v : out)
-                if (v != 0) {
-                    heardNs = Clock::now().time_since_epoch().count();
-                    armed = false;
-                    break;
-                }
-        }
-    });
+    EagerOutput output(hp->audio);
     std::vector<double> first(voices.size()), full(voices.size());
     std::vector<double> worstRun(voices.size());
     std::string failed;
@@ -309,15 +315,11 @@ void DemoSetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
             CommandLine setCV;
             setCV.ints[0] = voices[i].number;
             setCV.ints[1] = int32_t(voices[i].sizeField);
-            heardNs = 0;
-            armed = true;
-            idle = false;
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            output.Listen(300);
             const auto t0 = Clock::now();
             const auto queued = SetCVUntilQueued(*g, setCV);
-            armed = false;
             Sound_Stop(*g, 1);
-            idle = true;
+            output.Rest();
             const auto t2 = Clock::now();
             benchmark::DoNotOptimize(DecodeWithSteps(*ctx, voices[i].bytes, whole));
             const auto t3 = Clock::now();
@@ -331,8 +333,7 @@ void DemoSetCVFirstSampleAgainstWholeDecode(benchmark::State& state) {
             worstRun[i] = std::max(worstRun[i], f / w);
         }
     }
-    quit = true;
-    output.join();
+    output.Stop();
     if (!failed.empty()) {
         AudioDevice_Close(*g);
         return state.SkipWithError(failed.c_str());
