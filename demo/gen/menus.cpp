@@ -14,6 +14,8 @@ namespace {
 const Col kInk = Rgb(250, 248, 240);
 const Col kGold = Rgb(255, 214, 140);
 const Col kNight = Rgb(14, 20, 50);
+// The small notes under a menu board's items.
+const TextStyle kNote{15, Rgb(200, 206, 230), 0.9f, 1, kNight, 0.6f, 1};
 
 // A quiet night-blue board behind every menu, with a faint lighthouse beam.
 Canvas Board(const char* heading) {
@@ -61,8 +63,7 @@ Canvas Extras() {
     Label(cv, "ギャラリー", 240, 200);
     Label(cv, "シーン回想", 240, 250);
     Label(cv, "もどる", 240, 330);
-    TextStyle note{15, Rgb(200, 206, 230), 0.9f, 1, kNight, 0.6f, 1};
-    DrawTextCentred(cv, "物語を読みすすめると開きます", 320, 420, note);
+    DrawTextCentred(cv, "物語を読みすすめると開きます", 320, 420, kNote);
     return cv;
 }
 
@@ -75,9 +76,8 @@ Canvas Gallery() {
     }
     // The preview appears in the lower right quarter.
     cv.Fill(Subtract(RoundRect(318, 238, 642, 482, 4), RoundRect(320, 240, 640, 480, 3)), kGold, 0.5f);
-    TextStyle note{15, Rgb(200, 206, 230), 0.9f, 1, kNight, 0.6f, 1};
-    DrawText(cv, "見た景色は絵をえらぶと大きく見られます", 330, 120, note);
-    DrawText(cv, "右下に小さく映ります", 330, 146, note);
+    DrawText(cv, "見た景色は絵をえらぶと大きく見られます", 330, 120, kNote);
+    DrawText(cv, "右下に小さく映ります", 330, 146, kNote);
     Label(cv, "もどる", 400, 190);
     return cv;
 }
@@ -87,8 +87,7 @@ Canvas Replay() {
     Label(cv, "第一話　帰郷", 240, 180);
     Label(cv, "第二話　浜辺", 240, 230);
     Label(cv, "もどる", 240, 330);
-    TextStyle note{15, Rgb(200, 206, 230), 0.9f, 1, kNight, 0.6f, 1};
-    DrawTextCentred(cv, "回想中はメニューの「回想選択へ戻る」でここへ", 320, 420, note);
+    DrawTextCentred(cv, "回想中はメニューの「回想選択へ戻る」でここへ", 320, 420, kNote);
     return cv;
 }
 
