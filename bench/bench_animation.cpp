@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "bench/timing.h"
 #include "archive/archive.h"
 #include "bench/demo_data.h"
 #include "platform/headless/headless.h"
@@ -22,7 +23,9 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using bench_timing::Micros;
+using bench_timing::SteadyClock;
+
 
 // Menu scripts and pictures of the demo game.
 constexpr int kBlinkScript = 6, kBlinkFrames = 30;
@@ -88,10 +91,6 @@ struct DemoFrame {
         return n;
     }
 };
-
-double Micros(SteadyClock::time_point a, SteadyClock::time_point b) {
-    return std::chrono::duration<double, std::micro>(b - a).count();
-}
 
 void AnimatedFrameAgainstStillAndCopy(benchmark::State& state) {
     if (!std::filesystem::exists(demo_data::GameDir() + "/data05.odn")) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "archive/archive.h"
 #include "archive/format/rle.h"
 #include "archive/format/writers.h"
@@ -21,6 +22,8 @@
 #include "shell/game.h"
 
 namespace {
+
+using bench_timing::MicrosPerCall;
 
 constexpr size_t kPixels = 640 * 480;
 
@@ -49,13 +52,6 @@ std::vector<uint8_t> Picture(int kind) {
         }
     }
     return px;
-}
-
-template <class F>
-double MicrosPerCall(F&& f, int calls) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) f();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / calls;
 }
 
 struct Baseline {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/timing.h"
 #include "movie/encode/video_encode.h"
 #include "movie/format/jpeg_movie_file.h"
 #include "movie/jpeg_frame.h"
@@ -20,11 +21,8 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-double Micros(SteadyClock::time_point a, SteadyClock::time_point b) {
-    return std::chrono::duration<double, std::micro>(b - a).count();
-}
+using bench_timing::Micros;
+using bench_timing::SteadyClock;
 
 // A picture with the detail of a real frame: gradients, edges and fine texture.
 void DrawDetailed(int k, uint8_t* rgb, int w, int h) {

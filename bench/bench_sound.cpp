@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/timing.h"
 #include "archive/format/vorbis_encode.h"
 #include "archive/format/writers.h"
 #include "bench/demo_data.h"
@@ -29,9 +30,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Micros(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+using bench_timing::Micros;
+using Clock = bench_timing::SteadyClock;
 
 // A voice-like signal (a wandering tone under noise, over a steady offset so that no stretch
 // of it is silent), mono 44100 Hz, at the quality voices are usually shipped with.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "platform/headless/headless.h"
 #include "shell/game.h"
 #include "text/glyph_source.h"
@@ -17,6 +18,8 @@
 #include "text/sjis.h"
 
 namespace {
+
+using bench_timing::MicrosPerCall;
 
 // 78 cells: three full lines of ordinary narration with punctuation.
 const char* kPage =
@@ -132,13 +135,6 @@ struct LayoutRig {
         return LayoutText(*game, text.data(), plane.data());
     }
 };
-
-template <class F>
-double MicrosPerCall(F&& f, int calls) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) f();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / calls;
-}
 
 // Each run times the baseline too, so the ratio compares like with like on this machine now.
 void LayoutAgainstFreeType(benchmark::State& state, bool cache) {
