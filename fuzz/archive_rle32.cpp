@@ -1,4 +1,5 @@
 // The 32-bit run-length decoder on arbitrary streams into targets of exactly the asked size.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,5 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> alpha(pixels * 3);
     odn::RleResult r = odn::DecodeRle32({data + 3, size - 3}, colour.data(), alpha.data(), pixels);
     if (r.pixels > pixels || r.consumed > size - 3 || r.complete != (r.pixels == pixels)) __builtin_trap();
+    // Where DecodeRle32 takes a processor-specific form, the portable one must agree byte for byte.
+    std::vector<uint8_t> pc(pixels * 3), pa(pixels * 3);
+    const odn::RleResult q = odn::DecodeRle32Scalar({data + 3, size - 3}, pc.data(), pa.data(), pixels);
+    const long n = long(r.pixels * 3);
+    if (q.pixels != r.pixels || q.consumed != r.consumed || !std::equal(colour.begin(), colour.begin() + n, pc.begin()) ||
+        !std::equal(alpha.begin(), alpha.begin() + n, pa.begin()))
+        __builtin_trap();
     return 0;
 }

@@ -1,7 +1,12 @@
 #include "archive/format/rle.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace odn {
 
@@ -11,11 +16,6 @@ namespace {
 // cost is in the per-record bookkeeping: no library call per record, and wherever the target
 // and the stream leave room the copies are fixed-size and overlap what the next record rewrites.
 
-inline uint64_t Load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
 inline uint32_t Load32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -98,120 +98,315 @@ constexpr size_t kMaxGroup24 = 1 + 8 * 5;
 constexpr size_t kMaxGroup32 = 1 + 8 * 6;
 constexpr size_t kGroupPixelMargin = 8 * 8 + 16;
 
-RleResult Decode24(std::span<const uint8_t> in, uint8_t* out, size_t pixels) {
+// A group with runs in it, whole in the stream, with the margin left in the target. Returns
+// false when a long run came near the target's end: the group is then finished one checked record
+// at a time, and wide stores must stop.
+[[gnu::always_inline]] inline bool RunGroup24(unsigned flags, const uint8_t*& p, uint8_t* out, size_t& at,
+                                              size_t pixels) {
+    uint8_t* o = out + at * 3;
+    // Literal stretches between the runs go in one copy each.
+    unsigned k = 0;
+    bool bail = false;
+    while (k < 8) {
+        const unsigned lits = flags ? unsigned(__builtin_ctz(flags)) : 8 - k;
+        std::memcpy(o, p, 24);
+        o += lits * 3;
+        p += lits * 3;
+        k += lits;
+        if (k >= 8) break;
+        const size_t n = RunCount(p + 3);
+        const Pattern pat(Load32(p));
+        p += 5;
+        ++k;
+        flags >>= lits + 1;
+        if (n < 8) {
+            pat.Store24(o);
+            o += n * 3;
+            continue;
+        }
+        const size_t here = size_t(o - out) / 3;
+        const size_t m = std::min(n, pixels - here);
+        pat.Fill(o, m * 3);
+        o += m * 3;
+        if (pixels - (here + m) < kGroupPixelMargin) {
+            bail = true;
+            break;
+        }
+    }
+    at = size_t(o - out) / 3;
+    if (!bail) return true;
+    for (; k < 8 && at < pixels; ++k) {
+        const bool run = flags & 1;
+        flags >>= 1;
+        const size_t n = run ? std::min(RunCount(p + 3), pixels - at) : 1;
+        Pattern(Load32(p)).Fill(out + at * 3, n * 3);
+        p += run ? 5 : 3;
+        at += n;
+    }
+    return false;
+}
+
+RleResult Decode24Scalar(std::span<const uint8_t> in, uint8_t* out, size_t pixels) {
     const uint8_t* p = in.data();
     const uint8_t* const end = p + in.size();
     size_t at = 0;
     while (size_t(end - p) >= 2 * kMaxGroup24 && pixels - at >= kGroupPixelMargin) {
-        unsigned flags = *p++;
-        uint8_t* o = out + at * 3;
+        const unsigned flags = *p++;
         if (flags == 0) {
-            std::memcpy(o, p, 24);
+            std::memcpy(out + at * 3, p, 24);
             p += 24;
             at += 8;
             continue;
         }
-        // Literal stretches between the runs go in one copy each.
-        unsigned k = 0;
-        bool bail = false;
-        while (k < 8) {
-            const unsigned lits = flags ? unsigned(__builtin_ctz(flags)) : 8 - k;
-            std::memcpy(o, p, 24);
-            o += lits * 3;
-            p += lits * 3;
-            k += lits;
-            if (k >= 8) break;
-            const size_t n = RunCount(p + 3);
-            const Pattern pat(Load32(p));
-            p += 5;
-            ++k;
-            flags >>= lits + 1;
-            if (n < 8) {
-                pat.Store24(o);
-                o += n * 3;
-                continue;
-            }
-            const size_t here = size_t(o - out) / 3;
-            const size_t m = std::min(n, pixels - here);
-            pat.Fill(o, m * 3);
-            o += m * 3;
-            if (pixels - (here + m) < kGroupPixelMargin) {
-                bail = true;
-                break;
-            }
-        }
-        at = size_t(o - out) / 3;
-        if (bail && k < 8) {
-            // Too close to the end of the target for wide stores: the rest of the group, then
-            // the rest of the stream, one checked record at a time.
-            for (; k < 8 && at < pixels; ++k) {
-                const bool run = flags & 1;
-                flags >>= 1;
-                const size_t n = run ? std::min(RunCount(p + 3), pixels - at) : 1;
-                Pattern(Load32(p)).Fill(out + at * 3, n * 3);
-                p += run ? 5 : 3;
-                at += n;
-            }
-            break;
-        }
+        if (!RunGroup24(flags, p, out, at, pixels)) break;
     }
     return DecodeCareful<3>(in, p, out, nullptr, at, pixels);
 }
 
-RleResult Decode32(std::span<const uint8_t> in, uint8_t* colour, uint8_t* alpha, size_t pixels) {
+
+// A group of 32-bit records with runs in it, as RunGroup24.
+[[gnu::always_inline]] inline bool RunGroup32(unsigned flags, const uint8_t*& p, uint8_t* colour, uint8_t* alpha,
+                                              size_t& at, size_t pixels) {
+    unsigned k = 0;
+    for (; k < 8; ++k) {
+        const uint32_t rec = Load32(p);
+        uint8_t* c = colour + at * 3;
+        uint8_t* a = alpha + at * 3;
+        if (!(flags & 1)) {
+            Store32(c, rec);
+            Store32(a, (rec >> 24) * 0x01010101u);
+            p += 4;
+            ++at;
+            flags >>= 1;
+            continue;
+        }
+        flags >>= 1;
+        const size_t n = std::min(RunCount(p + 4), pixels - at);
+        p += 6;
+        const Pattern pc(rec), pa((rec >> 24) * 0x010101u);
+        if (n < 8) {
+            pc.Store24(c);
+            pa.Store24(a);
+        } else {
+            pc.Fill(c, n * 3);
+            pa.Fill(a, n * 3);
+        }
+        at += n;
+        if (pixels - at < kGroupPixelMargin) {
+            ++k;
+            for (; k < 8 && at < pixels; ++k) {
+                const bool run = flags & 1;
+                flags >>= 1;
+                const size_t m = run ? std::min(RunCount(p + 4), pixels - at) : 1;
+                const uint32_t r = Load32(p);
+                Pattern(r).Fill(colour + at * 3, m * 3);
+                Pattern((r >> 24) * 0x010101u).Fill(alpha + at * 3, m * 3);
+                p += run ? 6 : 4;
+                at += m;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+RleResult Decode32Scalar(std::span<const uint8_t> in, uint8_t* colour, uint8_t* alpha, size_t pixels) {
     const uint8_t* p = in.data();
     const uint8_t* const end = p + in.size();
     size_t at = 0;
     while (size_t(end - p) >= 2 * kMaxGroup32 && pixels - at >= kGroupPixelMargin) {
-        unsigned flags = *p++;
-        bool bail = false;
-        unsigned k = 0;
-        for (; k < 8; ++k) {
-            const uint32_t rec = Load32(p);
-            uint8_t* c = colour + at * 3;
-            uint8_t* a = alpha + at * 3;
-            if (!(flags & 1)) {
-                Store32(c, rec);
-                Store32(a, (rec >> 24) * 0x01010101u);
-                p += 4;
-                ++at;
-                flags >>= 1;
-                continue;
-            }
-            flags >>= 1;
-            const size_t n = std::min(RunCount(p + 4), pixels - at);
-            p += 6;
-            const Pattern pc(rec), pa((rec >> 24) * 0x010101u);
-            if (n < 8) {
-                pc.Store24(c);
-                pa.Store24(a);
-            } else {
-                pc.Fill(c, n * 3);
-                pa.Fill(a, n * 3);
-            }
-            at += n;
-            if (pixels - at < kGroupPixelMargin) {
-                bail = true;
-                ++k;
-                break;
-            }
-        }
-        if (bail && k < 8) {
-            for (; k < 8 && at < pixels; ++k) {
-                const bool run = flags & 1;
-                flags >>= 1;
-                const size_t n = run ? std::min(RunCount(p + 4), pixels - at) : 1;
-                const uint32_t rec = Load32(p);
-                Pattern(rec).Fill(colour + at * 3, n * 3);
-                Pattern((rec >> 24) * 0x010101u).Fill(alpha + at * 3, n * 3);
-                p += run ? 6 : 4;
-                at += n;
-            }
-            break;
-        }
+        const unsigned flags = *p++;
+        if (!RunGroup32(flags, p, colour, alpha, at, pixels)) break;
     }
     return DecodeCareful<4>(in, p, colour, alpha, at, pixels);
 }
+
+#if defined(__x86_64__)
+// GCC's intrinsic headers pass undefined vectors as the unused operands of the masked forms, which
+// its own flow analysis then reports as uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+// Painted pictures are mostly groups of literals with a few runs of two or three: there the
+// scalar form mispredicts a branch at nearly every record. With byte permutes across a whole
+// register a group of up to 21 pixels is one load, a handful of shuffles and one store.
+struct alignas(64) GroupShape {
+    uint8_t countIndex[32];  // per record, a 32-bit lane of its repeat count (big-endian bytes swapped)
+    uint8_t recordAt[8];     // where each record starts in the group's payload
+    uint32_t countMask;      // lanes of the literals read as 0
+};
+
+std::array<GroupShape, 256> MakeGroupShapes(unsigned bpp) {
+    std::array<GroupShape, 256> t{};
+    for (unsigned f = 0; f < 256; ++f) {
+        unsigned off = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            t[f].recordAt[k] = uint8_t(off);
+            if ((f >> k) & 1) {
+                t[f].countIndex[k * 4] = uint8_t(off + bpp + 1);
+                t[f].countIndex[k * 4 + 1] = uint8_t(off + bpp);
+                t[f].countMask |= 3u << (k * 4);
+                off += bpp + 2;
+            } else {
+                off += bpp;
+            }
+        }
+    }
+    return t;
+}
+
+const std::array<GroupShape, 256> kGroupShapes24 = MakeGroupShapes(3);
+const std::array<GroupShape, 256> kGroupShapes32 = MakeGroupShapes(4);
+
+#define ADV_VBMI [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2,popcnt")]]
+
+struct ByteLanes {
+    __m512i pixelOf, phase;  // output byte j: pixel j / 3, colour byte j % 3
+    __m256i pixelIndex;      // 0, 1, 2, ...
+    __m256i colourOf32, coverageOf32;  // eight 32-bit literals: their colour, their coverage thrice
+    ADV_VBMI ByteLanes() {
+        alignas(64) uint8_t q[64], c[64], i[32], c32[32], a32[32];
+        for (int j = 0; j < 64; ++j) {
+            q[j] = uint8_t(j / 3);
+            c[j] = uint8_t(j % 3);
+        }
+        for (int j = 0; j < 32; ++j) {
+            i[j] = uint8_t(j);
+            c32[j] = uint8_t(j / 3 * 4 + j % 3);
+            a32[j] = uint8_t(j / 3 * 4 + 3);
+        }
+        pixelOf = _mm512_load_si512(q);
+        phase = _mm512_load_si512(c);
+        pixelIndex = _mm256_load_si256(reinterpret_cast<const __m256i*>(i));
+        colourOf32 = _mm256_load_si256(reinterpret_cast<const __m256i*>(c32));
+        coverageOf32 = _mm256_load_si256(reinterpret_cast<const __m256i*>(a32));
+    }
+};
+
+// Where each output byte of a group takes its byte from, relative to the group's payload (the
+// colour byte of its record), and the group's pixels; 0 pixels when they are more than 21, which
+// leaves the group to the scalar form.
+struct ShortGroup {
+    __m512i from;
+    size_t pixels;
+};
+
+ADV_VBMI [[gnu::always_inline]] inline ShortGroup PlanShortGroup(const ByteLanes& l, const GroupShape& g,
+                                                                 __m512i payload) {
+    const __m512i counts = _mm512_maskz_permutexvar_epi8(
+        __mmask64(g.countMask), _mm512_zextsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(g.countIndex))),
+        payload);
+    // Lengths (a literal 1, a run its count + 1), then where each record ends.
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i ends = _mm256_add_epi32(_mm512_castsi512_si256(counts), _mm256_set1_epi32(1));
+    ends = _mm256_add_epi32(ends, _mm256_alignr_epi32(ends, zero, 7));
+    ends = _mm256_add_epi32(ends, _mm256_alignr_epi32(ends, zero, 6));
+    ends = _mm256_add_epi32(ends, _mm256_alignr_epi32(ends, zero, 4));
+    const uint32_t total = uint32_t(_mm256_extract_epi32(ends, 7));
+    if (total > 21) return {payload, 0};
+    // Record of each pixel: how many records end at or before it.
+    const __m256i lastOf = _mm256_broadcastsi128_si256(_mm_sub_epi8(_mm256_cvtepi32_epi8(ends), _mm_set1_epi8(1)));
+    __m256i record = zero;
+    for (int k = 0; k < 7; ++k) {
+        const __m256i e = _mm256_shuffle_epi8(lastOf, _mm256_set1_epi8(char(k)));
+        record = _mm256_sub_epi8(record, _mm256_cmpgt_epi8(l.pixelIndex, e));
+    }
+    const __m512i recordOfByte = _mm512_permutexvar_epi8(l.pixelOf, _mm512_zextsi256_si512(record));
+    const __m512i starts = _mm512_zextsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g.recordAt)));
+    return {_mm512_permutexvar_epi8(recordOfByte, starts), total};
+}
+
+ADV_VBMI [[gnu::always_inline]] inline __mmask64 FirstBytes(size_t n) { return _bzhi_u64(~0ull, unsigned(n)); }
+
+// The pixels of 24-bit group `flags` decoded at o, or 0 as PlanShortGroup. `p` is the payload,
+// with 64 bytes readable.
+ADV_VBMI [[gnu::always_inline]] inline size_t ShortGroup24(const ByteLanes& l, unsigned flags, const uint8_t* p,
+                                                          uint8_t* o) {
+    const __m512i payload = _mm512_loadu_si512(p);
+    const ShortGroup g = PlanShortGroup(l, kGroupShapes24[flags], payload);
+    if (g.pixels == 0) return 0;
+    const __m512i from = _mm512_add_epi8(g.from, l.phase);
+    _mm512_mask_storeu_epi8(o, FirstBytes(3 * g.pixels), _mm512_permutexvar_epi8(from, payload));
+    return g.pixels;
+}
+
+ADV_VBMI [[gnu::always_inline]] inline size_t ShortGroup32(const ByteLanes& l, unsigned flags, const uint8_t* p,
+                                                          uint8_t* c, uint8_t* a) {
+    const __m512i payload = _mm512_loadu_si512(p);
+    const ShortGroup g = PlanShortGroup(l, kGroupShapes32[flags], payload);
+    if (g.pixels == 0) return 0;
+    const __mmask64 bytes = FirstBytes(3 * g.pixels);
+    _mm512_mask_storeu_epi8(c, bytes, _mm512_permutexvar_epi8(_mm512_add_epi8(g.from, l.phase), payload));
+    _mm512_mask_storeu_epi8(a, bytes, _mm512_permutexvar_epi8(_mm512_add_epi8(g.from, _mm512_set1_epi8(3)), payload));
+    return g.pixels;
+}
+
+ADV_VBMI RleResult Decode24Vbmi(std::span<const uint8_t> in, uint8_t* out, size_t pixels) {
+    static const ByteLanes lanes;
+    const uint8_t* p = in.data();
+    const uint8_t* const end = p + in.size();
+    size_t at = 0;
+    while (size_t(end - p) >= 2 * kMaxGroup24 && pixels - at >= kGroupPixelMargin) {
+        const unsigned flags = *p++;
+        if (flags == 0) {
+            std::memcpy(out + at * 3, p, 24);
+            p += 24;
+            at += 8;
+            continue;
+        }
+        if (const size_t n = ShortGroup24(lanes, flags, p, out + at * 3)) {
+            p += 24 + 2 * unsigned(__builtin_popcount(flags));
+            at += n;
+            continue;
+        }
+        if (!RunGroup24(flags, p, out, at, pixels)) break;
+    }
+    return DecodeCareful<3>(in, p, out, nullptr, at, pixels);
+}
+
+ADV_VBMI RleResult Decode32Vbmi(std::span<const uint8_t> in, uint8_t* colour, uint8_t* alpha, size_t pixels) {
+    static const ByteLanes lanes;
+    const uint8_t* p = in.data();
+    const uint8_t* const end = p + in.size();
+    size_t at = 0;
+    while (size_t(end - p) >= 2 * kMaxGroup32 && pixels - at >= kGroupPixelMargin) {
+        const unsigned flags = *p++;
+        if (flags == 0) {
+            const __m256i payload = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            _mm256_mask_storeu_epi8(colour + at * 3, 0xffffff, _mm256_permutexvar_epi8(lanes.colourOf32, payload));
+            _mm256_mask_storeu_epi8(alpha + at * 3, 0xffffff, _mm256_permutexvar_epi8(lanes.coverageOf32, payload));
+            p += 32;
+            at += 8;
+            continue;
+        }
+        if (const size_t n = ShortGroup32(lanes, flags, p, colour + at * 3, alpha + at * 3)) {
+            p += 32 + 2 * unsigned(__builtin_popcount(flags));
+            at += n;
+            continue;
+        }
+        if (!RunGroup32(flags, p, colour, alpha, at, pixels)) break;
+    }
+    return DecodeCareful<4>(in, p, colour, alpha, at, pixels);
+}
+
+bool HaveVbmi() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+}
+
+const bool kHaveVbmi = HaveVbmi();
+const auto kDecode24 = kHaveVbmi ? Decode24Vbmi : Decode24Scalar;
+const auto kDecode32 = kHaveVbmi ? Decode32Vbmi : Decode32Scalar;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#else
+const auto kDecode24 = Decode24Scalar;
+const auto kDecode32 = Decode32Scalar;
+#endif
 
 template <size_t Bpp>
 std::vector<uint8_t> Encode(const uint8_t* px, size_t count) {
@@ -244,10 +439,18 @@ std::vector<uint8_t> Encode(const uint8_t* px, size_t count) {
 
 }  // namespace
 
-RleResult DecodeRle24(std::span<const uint8_t> in, uint8_t* out, size_t pixels) { return Decode24(in, out, pixels); }
+RleResult DecodeRle24(std::span<const uint8_t> in, uint8_t* out, size_t pixels) { return kDecode24(in, out, pixels); }
+
+RleResult DecodeRle24Scalar(std::span<const uint8_t> in, uint8_t* out, size_t pixels) {
+    return Decode24Scalar(in, out, pixels);
+}
 
 RleResult DecodeRle32(std::span<const uint8_t> in, uint8_t* colour, uint8_t* alpha, size_t pixels) {
-    return Decode32(in, colour, alpha, pixels);
+    return kDecode32(in, colour, alpha, pixels);
+}
+
+RleResult DecodeRle32Scalar(std::span<const uint8_t> in, uint8_t* colour, uint8_t* alpha, size_t pixels) {
+    return Decode32Scalar(in, colour, alpha, pixels);
 }
 
 std::vector<uint8_t> EncodeRle24(const uint8_t* pixels, size_t count) { return Encode<3>(pixels, count); }

@@ -21,9 +21,12 @@ struct RleResult {
 // Writes at most `pixels` pixels of 3 bytes to `out`. A record cut off by the end of the stream
 // writes nothing; a run that would pass the last pixel is cut there.
 RleResult DecodeRle24(std::span<const uint8_t> in, uint8_t* out, size_t pixels);
+// The same without the processor-specific form DecodeRle24 takes where it can, for comparing.
+RleResult DecodeRle24Scalar(std::span<const uint8_t> in, uint8_t* out, size_t pixels);
 
 // Colour bytes go to `colour` (3 a pixel); the coverage byte is written three times to `alpha`.
 RleResult DecodeRle32(std::span<const uint8_t> in, uint8_t* colour, uint8_t* alpha, size_t pixels);
+RleResult DecodeRle32Scalar(std::span<const uint8_t> in, uint8_t* colour, uint8_t* alpha, size_t pixels);
 
 // Encoders emit a run wherever two or more equal pixels follow each other (a run record is
 // shorter than two literal records), literals elsewhere, and stop after the last pixel.

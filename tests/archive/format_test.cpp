@@ -410,7 +410,9 @@ Bytes RandomStream(size_t bpp, size_t groups, uint32_t seed) {
 
 TEST(Rle, DecodersMatchTheRecordByRecordReading) {
     // Targets larger and smaller than the stream fills, and streams cut anywhere (mid-record
-    // included), so the wide stores meet both ends.
+    // included), so the wide stores meet both ends. The portable form is held to the same, as
+    // DecodeRle24/32 take a processor-specific one where the processor has it.
+    for (const bool portable : {false, true})
     for (size_t bpp : {size_t(3), size_t(4)}) {
         for (uint32_t seed = 1; seed <= 6; ++seed) {
             const Bytes full = RandomStream(bpp, 400, seed);
@@ -419,9 +421,10 @@ TEST(Rle, DecodersMatchTheRecordByRecordReading) {
                     const Bytes in(full.begin(), full.begin() + std::min(cut, full.size()));
                     Bytes wantC(pixels * 3 + 32, 0xee), wantA(wantC), gotC(wantC), gotA(wantC);
                     const RleResult want = ReferenceDecode(in, bpp, wantC.data(), bpp == 4 ? wantA.data() : nullptr, pixels);
-                    const RleResult got = bpp == 3 ? DecodeRle24(in, gotC.data(), pixels)
-                                                   : DecodeRle32(in, gotC.data(), gotA.data(), pixels);
-                    SCOPED_TRACE(testing::Message() << "bpp " << bpp << " seed " << seed << " pixels " << pixels << " cut " << cut);
+                    const RleResult got =
+                        bpp == 3 ? (portable ? DecodeRle24Scalar : DecodeRle24)(in, gotC.data(), pixels)
+                                 : (portable ? DecodeRle32Scalar : DecodeRle32)(in, gotC.data(), gotA.data(), pixels);
+                    SCOPED_TRACE(testing::Message() << "portable " << portable << " bpp " << bpp << " seed " << seed << " pixels " << pixels << " cut " << cut);
                     EXPECT_EQ(got.pixels, want.pixels);
                     EXPECT_EQ(got.consumed, want.consumed);
                     EXPECT_EQ(got.complete, want.complete);
