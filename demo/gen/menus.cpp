@@ -93,8 +93,9 @@ Canvas Replay() {
 
 Canvas LoadMenu() {
     Canvas cv = Board("つづきから");
+    // The slots begin below the heading's rule, as the other boards' items do.
     for (int i = 0; i < 14; ++i) {
-        const float y = 40 + 24.f * i;
+        const float y = 64 + 24.f * i;
         cv.Fill(RoundRect(20, y, 260, y + 21, 5), Rgb(30, 40, 90), 0.6f);
         TextStyle st{13, Rgb(200, 206, 230), 1, 1, kNight, 0.6f, 0};
         DrawText(cv, std::to_string(i + 1), 4, y + 16, st);
