@@ -51,13 +51,34 @@ protected:
         if (!fs::exists(PlayerPath()) || !fs::exists(GamePath() + "/data06.odn"))
             FAIL() << "build advplayer and demo_game first (" << GamePath() << ")";
     }
+
+    // Plays the steps one by one: each run is the last one's input plus the actions of the next
+    // screen, given two frames after the trace shows it waiting. With `fresh` every run starts
+    // without the saves and the system file an earlier run left.
+    static void PlaySteps(const std::vector<Step>& steps, const std::string& dir, const std::string& game,
+                          std::vector<std::string>& input, std::vector<int>& at, Result& r, bool fresh = false) {
+        for (const Step& s : steps) {
+            if (fresh) {
+                fs::remove_all(fs::path(game) / "data");
+                fs::remove(fs::path(game) / "data07.odn");
+            }
+            r = PlayHeadless(dir, game, input, kFrames);
+            ASSERT_EQ(r.exitCode, 0);
+            const int after = at.empty() ? 0 : at.back();
+            const int f = WaitingFrom(r.trace, after, s.block, s.mode);
+            ASSERT_GT(f, 0) << "no waiting " << s.what << " (block " << s.block << ", mode " << s.mode
+                            << ") after frame " << after;
+            at.push_back(f + 2);
+            for (const std::string& l : At(f + 2, s.actions)) input.push_back(l);
+        }
+    }
 };
 
 TEST_F(DemoMenus, TitleStoryReturnExtrasGalleryAndBack) {
     const std::string game = GameCopy("menus");
     const std::string dir = TempDir("menus_run");
     // Once the story's first page waits, the menu bar goes back to the title.
-    const Step steps[] = {
+    const std::vector<Step> steps = {
         {"title menu", 1, 3, {"move 320 300", "click 320 300"}},
         {"first page", 100, 0, {"answer yes", "menu 40048"}},
         {"title again", 1, 3, {"move 320 365", "click 320 365"}},
@@ -72,16 +93,7 @@ TEST_F(DemoMenus, TitleStoryReturnExtrasGalleryAndBack) {
     std::vector<std::string> input;
     std::vector<int> at;  // the frame each step's screen was waiting
     Result r;
-    for (const Step& s : steps) {
-        r = PlayHeadless(dir, game, input, kFrames);
-        ASSERT_EQ(r.exitCode, 0);
-        const int after = at.empty() ? 0 : at.back();
-        const int f = WaitingFrom(r.trace, after, s.block, s.mode);
-        ASSERT_GT(f, 0) << "no waiting " << s.what << " (block " << s.block << ", mode " << s.mode << ") after frame "
-                        << after;
-        at.push_back(f + 2);
-        for (const std::string& l : At(f + 2, s.actions)) input.push_back(l);
-    }
+    ASSERT_NO_FATAL_FAILURE(PlaySteps(steps, dir, game, input, at, r));
     const Trace& t = r.trace;
     // The title's start item began the story; the return reset it to the title.
     auto blockAt = [&](int frame) {
@@ -136,6 +148,51 @@ TEST_F(DemoMenus, TitleStoryReturnExtrasGalleryAndBack) {
         }
     }
     EXPECT_EQ(wrong, 0u) << "the preview is not the first picture's";
+}
+
+// The load menu in the picture: a slot saved on the story's first page is offered from the title's
+// second item, answering No leaves the menu waiting, and Yes fades into the saved page.
+TEST_F(DemoMenus, TheLoadMenuInThePictureLoadsTheSavedPage) {
+    const std::string game = GameCopy("load_menu");
+    const std::string dir = TempDir("load_menu_run");
+    // The save goes to slot 2 (the third line of the save dialog), which the load menu shows as its
+    // third row, (20, 112) to (260, 132).
+    const std::vector<Step> steps = {
+        {"title menu", 1, 3, {"move 320 300", "click 320 300"}},
+        {"first page", 100, 0, {"menu 40066", "dialog select 1146 2", "dialog click 1143", "answer yes"}},
+        {"first page, saved", 100, 0, {"answer yes", "menu 40048"}},
+        {"title again", 1, 3, {"move 320 335", "click 320 335"}},
+        {"load menu", 2, 4, {"move 30 120", "answer no", "click 30 120"}},
+        {"load menu after No", 2, 4, {"answer yes", "click 30 120"}},
+        {"the saved page", 100, 0, {}},
+    };
+    std::vector<std::string> input;
+    std::vector<int> at;
+    Result r;
+    ASSERT_NO_FATAL_FAILURE(PlaySteps(steps, dir, game, input, at, r, true));
+    EXPECT_TRUE(fs::exists(fs::path(game) / "data" / "save0002.odn"));
+    const auto lineAt = [&](int frame) {
+        for (const FrameLine& f : r.trace.frames)
+            if (f.frame == frame) return f;
+        return FrameLine{};
+    };
+    // The answer No: without the second click the menu waits on, for good, and never fades.
+    std::vector<std::string> untilNo;
+    for (const std::string& l : input)
+        if (std::stoi(l) < at[5]) untilNo.push_back(l);
+    fs::remove_all(fs::path(game) / "data");
+    fs::remove(fs::path(game) / "data07.odn");
+    const Result no = PlayHeadless(dir, game, untilNo, at[4] + 300);
+    ASSERT_EQ(no.exitCode, 0);
+    ASSERT_EQ(no.trace.frames.back().frame, at[4] + 300);
+    for (const FrameLine& f : no.trace.frames)
+        if (f.frame >= at[4]) ASSERT_TRUE(f.mode == 4 && f.block == 2) << "frame " << f.frame;
+    bool faded = false;
+    for (const FrameLine& f : r.trace.frames) faded = faded || (f.frame > at[5] && f.frame < at[6] && f.mode == 8);
+    EXPECT_TRUE(faded) << "the load did not go through its fade";
+    // The page that comes back is the one saved.
+    EXPECT_EQ(lineAt(at[6]).block, 100);
+    EXPECT_EQ(lineAt(at[6]).counter, lineAt(at[1]).counter);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <functional>
 
+#include "save/save.h"
 #include "tests/ui/menu_fixture.h"
 #include "text/message.h"
 #include "text/sjis.h"
@@ -238,29 +239,42 @@ bool LabelRowsInked(Game& g, int k) {
     return false;
 }
 
-TEST_F(MenuScript, LoadItemsOfEmptySlotsShowDashesAndCannotBeLoaded) {
+TEST_F(MenuScript, LoadItemsShowTheSlotTitleOrDashes) {
     ASSERT_TRUE(CreateGlyphFont(*g));
+    // Slot 3 holds a save, the others none.
+    Save_ChooseDirectory(*g);
+    const std::string title = Utf8ToCp932("第二話　浜辺");
+    std::strcpy(g->script.SceneTitle, title.c_str());
+    ASSERT_TRUE(Save_Write(*g, 3));
     std::memset(g->render.TextColour.data(), 7, g->render.TextColour.size());
-    EXPECT_EQ(Build("%SetLoadMenu(20,40,0);%SetLoadMenu(20,64,1);%IfFlag(0,1);%SetLoadMenu(300,40,2,5);%else;%endif;$"),
+    EXPECT_EQ(Build("%SetLoadMenu(20,40,0);%SetLoadMenu(20,64,1);%SetLoadMenu(20,88,3);"
+                    "%IfFlag(0,1);%SetLoadMenu(300,40,2,5);%SetLoadMenu(300,64,3,6);%else;%endif;$"),
               "");
-    for (int i : {0, 1, 5}) {
+    for (int i : {0, 1, 3, 5, 6}) {
         const MenuItemRecord& m = g->ui.MenuItem[i];
-        EXPECT_EQ(m.param, 0) << i;
+        EXPECT_EQ(m.param, i == 3 || i == 6 ? 1 : 0) << i;
         EXPECT_EQ(m.state, 1);
         EXPECT_EQ(m.width, 240);
         EXPECT_EQ(m.height, 20);
         EXPECT_EQ(m.hlX, 400);
         EXPECT_TRUE(LabelRowsInked(*g, i)) << i;
     }
-    // Slot 1's label is the twelve full-width dashes.
-    std::vector<uint8_t> dashes(kTextPlaneBytes);
-    LayoutText(*g, Utf8ToCp932("－－－－－－－－－－－－").c_str(), dashes.data());
-    const uint8_t* label = g->render.MaskBuffer.data() + 24 * 720 * 3;
-    EXPECT_TRUE(std::equal(dashes.begin(), dashes.begin() + 24 * 720 * 3, label));
+    // An empty slot's label is the twelve full-width dashes, a saved one's its scene title; inside
+    // a block the label goes to the item's line.
+    const auto labelIs = [&](int row, const std::string& text) {
+        std::vector<uint8_t> plane(kTextPlaneBytes);
+        LayoutText(*g, text.c_str(), plane.data());
+        const uint8_t* label = g->render.MaskBuffer.data() + size_t(24 * row) * 720 * 3;
+        return std::equal(plane.begin(), plane.begin() + 24 * 720 * 3, label);
+    };
+    EXPECT_TRUE(labelIs(1, Utf8ToCp932("－－－－－－－－－－－－")));
+    EXPECT_TRUE(labelIs(3, title));
+    EXPECT_TRUE(labelIs(6, title));
     EXPECT_EQ(g->ui.MenuItem[1].y, 64);
     EXPECT_EQ(g->ui.MenuItem[1].target, 1);
     // Inside a block the item carries the slot it shows.
     EXPECT_EQ(g->ui.MenuItem[5].target, 2);
+    EXPECT_EQ(g->ui.MenuItem[6].target, 3);
     EXPECT_EQ(g->ui.MenuItem[5].x, 300);
     EXPECT_FALSE(LabelRowsInked(*g, 2));
     EXPECT_EQ(g->render.TextColour[0], 255);
