@@ -1,6 +1,7 @@
 // The demo's menu screens played headless: the title menu starts the story, the menu bar
 // returns to the title, the extras open the gallery of the backgrounds seen so far, a picture is
-// viewed and the gallery and extras are left again. Each step is added at the frame the trace
+// viewed and the gallery and extras are left again; the load menu in the picture loads a save;
+// the scene replay opens once its chapter is read. Each step is added at the frame the trace
 // shows its screen waiting, and the run repeated (runs are repeatable frame for frame).
 #include <gtest/gtest.h>
 
@@ -193,6 +194,48 @@ TEST_F(DemoMenus, TheLoadMenuInThePictureLoadsTheSavedPage) {
     // The page that comes back is the one saved.
     EXPECT_EQ(lineAt(at[6]).block, 100);
     EXPECT_EQ(lineAt(at[6]).counter, lineAt(at[1]).counter);
+}
+
+// The scene replay, as the extras offer it: locked until the first chapter has been read, then
+// started from its selection, where the menu bar's return item, renamed by the replay, leads back.
+TEST_F(DemoMenus, SceneReplayOpensOnceReadAndTheMenuBarReturnsToItsSelection) {
+    const std::string game = GameCopy("replay");
+    const std::string dir = TempDir("replay_run");
+    std::vector<std::string> input;
+    std::vector<int> at;
+    Result r;
+    ASSERT_NO_FATAL_FAILURE(PlaySteps({{"title menu", 1, 3, {"move 320 365", "click 320 365"}},
+                                       {"extras, nothing read", 3, 17, {"move 320 265", "click 320 265"}},
+                                       {"extras, replay locked", 3, 17, {"rclick"}},
+                                       {"title again", 1, 3, {"move 320 300", "click 320 300"}}},
+                                      dir, game, input, at, r, true));
+    // The first chapter read through with a click every 12 frames, up to the second chapter.
+    std::vector<std::string> reading = input;
+    for (int f = at.back() + 12; f < kFrames; f += 12) reading.push_back(std::to_string(f) + " click 320 300");
+    fs::remove(fs::path(game) / "data07.odn");
+    const Result read = PlayHeadless(dir, game, reading, kFrames);
+    int second = -1;
+    for (const FrameLine& f : read.trace.frames)
+        if (second < 0 && f.block == 101) second = f.frame;
+    ASSERT_GT(second, 0) << "the second chapter never began";
+    for (const std::string& l : reading)
+        if (std::stoi(l) > at.back() && std::stoi(l) < second) input.push_back(l);
+    at.push_back(second);
+    ASSERT_NO_FATAL_FAILURE(PlaySteps({{"second chapter", 101, 0, {"answer yes", "menu 40048"}},
+                                       {"title", 1, 3, {"move 320 365", "click 320 365"}},
+                                       {"extras", 3, 17, {"move 320 265", "click 320 265"}},
+                                       {"replay selection", 7, 17, {"move 320 195", "click 320 195"}},
+                                       {"first chapter replayed", 100, 0, {"answer yes", "menu 40048"}},
+                                       {"replay selection again", 7, 17, {"rclick"}},
+                                       {"extras again", 3, 17, {}}},
+                                      dir, game, input, at, r, true));
+    // Before the reading the replay item took no click.
+    for (const FrameLine& f : r.trace.frames)
+        if (f.frame < at[3]) ASSERT_NE(f.block, 7) << "frame " << f.frame;
+    // The replay ran through its own block into the chapter.
+    bool viaReplay = false;
+    for (const FrameLine& f : r.trace.frames) viaReplay = viaReplay || (f.frame > at[8] && f.frame < at[9] && f.block == 20);
+    EXPECT_TRUE(viaReplay);
 }
 
 }  // namespace
