@@ -267,6 +267,11 @@ int RunDialog(const CommandLine& cmd) {
         }
 
         ImGui_ImplSDLRenderer_NewFrame();
+        // The renderer holds the atlas now: the copy of the font file and the atlas pixels go.
+        if (io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32) {
+            io.Fonts->ClearInputData();
+            io.Fonts->ClearTexData();
+        }
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));

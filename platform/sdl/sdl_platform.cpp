@@ -246,6 +246,13 @@ void ImGuiSurface::BeginFrame() {
     // Glyphs a game's labels asked for last frame: the next frame draws them.
     if (RebuildDialogFont()) ImGui_ImplSDLRenderer_DestroyFontsTexture();
     ImGui_ImplSDLRenderer_NewFrame();
+    // The renderer holds the atlas now. The copy of the font file (some 6 MB) and the atlas
+    // pixels are not needed again until glyphs are added, which reads the file anew.
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    if (atlas.TexPixelsAlpha8 || atlas.TexPixelsRGBA32) {
+        atlas.ClearInputData();
+        atlas.ClearTexData();
+    }
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
 }
