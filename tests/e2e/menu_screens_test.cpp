@@ -186,8 +186,11 @@ TEST_F(DemoMenus, TheLoadMenuInThePictureLoadsTheSavedPage) {
     const Result no = PlayHeadless(dir, game, untilNo, at[4] + 300);
     ASSERT_EQ(no.exitCode, 0);
     ASSERT_EQ(no.trace.frames.back().frame, at[4] + 300);
-    for (const FrameLine& f : no.trace.frames)
-        if (f.frame >= at[4]) ASSERT_TRUE(f.mode == 4 && f.block == 2) << "frame " << f.frame;
+    for (const FrameLine& f : no.trace.frames) {
+        if (f.frame >= at[4]) {
+            ASSERT_TRUE(f.mode == 4 && f.block == 2) << "frame " << f.frame;
+        }
+    }
     bool faded = false;
     for (const FrameLine& f : r.trace.frames) faded = faded || (f.frame > at[5] && f.frame < at[6] && f.mode == 8);
     EXPECT_TRUE(faded) << "the load did not go through its fade";
@@ -230,8 +233,11 @@ TEST_F(DemoMenus, SceneReplayOpensOnceReadAndTheMenuBarReturnsToItsSelection) {
                                        {"extras again", 3, 17, {}}},
                                       dir, game, input, at, r, true));
     // Before the reading the replay item took no click.
-    for (const FrameLine& f : r.trace.frames)
-        if (f.frame < at[3]) ASSERT_NE(f.block, 7) << "frame " << f.frame;
+    for (const FrameLine& f : r.trace.frames) {
+        if (f.frame < at[3]) {
+            ASSERT_NE(f.block, 7) << "frame " << f.frame;
+        }
+    }
     // The replay ran through its own block into the chapter.
     bool viaReplay = false;
     for (const FrameLine& f : r.trace.frames) viaReplay = viaReplay || (f.frame > at[8] && f.frame < at[9] && f.block == 20);
