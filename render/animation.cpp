@@ -292,7 +292,7 @@ void SetAnimationFile(Game& g, int slot, int frame, int32_t picture, int32_t tim
     e.duration = time;
 }
 
-void ReloadAnimations(Game& g) {
+void ReloadMaskAnimations(Game& g) {
     AnimationState& a = A(g);
     for (int slot = 0; slot < kAnimationSlots; ++slot) {
         if (a.AnimationSlot[slot].source <= 0) continue;
@@ -300,6 +300,10 @@ void ReloadAnimations(Game& g) {
         Lock lock(g.StateLock);
         g.render.Layers[LayerAnimationBuffer].flags = 1;
     }
+}
+
+void ReloadCharacterAnimations(Game& g) {
+    AnimationState& a = A(g);
     for (int slot = 0; slot < 2; ++slot) {
         int32_t script = 0;
         {
@@ -313,4 +317,9 @@ void ReloadAnimations(Game& g) {
         DefineCharacterFrames(g, slot, script);
         a.CharacterAnimation[slot].tick = tick;
     }
+}
+
+void ReloadAnimations(Game& g) {
+    ReloadMaskAnimations(g);
+    ReloadCharacterAnimations(g);
 }

@@ -36,5 +36,8 @@ void SetAnimationFile(Game& g, int slot, int frame, int32_t picture, int32_t tim
 // each mask slot with a positive source rebuilds its frames from that menu script (and marks
 // layer 11 started); each character layer with an animation bit gets 0x8000 added to its flags
 // and its frame table defined again from the menu script in its param. Counters and positions
-// read from the save are kept.
+// read from the save are kept. A load does the two halves at different steps (the mode's own
+// menus are built between them); ReloadAnimations does both.
+void ReloadMaskAnimations(Game& g);
+void ReloadCharacterAnimations(Game& g);
 void ReloadAnimations(Game& g);

@@ -36,173 +36,60 @@ void GetLayer(ByteReader& r, LayerRecord& l) {
 }
 
 // The animation and movie records belong to their subsystems; each is stored field by field in
-// the order its owner declares, and left as zeros when the record is not there.
-template <class S>
-void PutAnimationSlot(ByteWriter& w, const S& s) {
-    for (int32_t v : {s.frame, s.lastChange, s.source, s.state, s.pause, s.lastFrame}) w.I32(v);
-    for (const auto& f : s.frames)
-        for (int32_t v : {f.u1, f.u2, f.u3, f.u4, f.u5, f.u6, f.duration, f.spare, f.picture}) w.I32(v);
-}
-
-template <class S>
-void GetAnimationSlot(ByteReader& r, S& s) {
-    for (int32_t* v : {&s.frame, &s.lastChange, &s.source, &s.state, &s.pause, &s.lastFrame}) *v = r.I32();
-    for (auto& f : s.frames)
-        for (int32_t* v : {&f.u1, &f.u2, &f.u3, &f.u4, &f.u5, &f.u6, &f.duration, &f.spare, &f.picture}) *v = r.I32();
-}
-
-template <class G>
-auto* AnimationSlots(G& g) {
-    if constexpr (requires { g.render.animation.AnimationSlot[0].frames[0].picture; })
-        return &g.render.animation.AnimationSlot;
-    else if constexpr (requires { g.render.AnimationSlot[0].frames[0].picture; })
-        return &g.render.AnimationSlot;
-    else
-        return static_cast<int (*)[1]>(nullptr);
-}
-
-template <class G>
-void PutAnimationSlots(ByteWriter& w, G& g) {
-    auto* slots = AnimationSlots(g);
-    if constexpr (requires { (*slots)[0].frames; }) {
-        for (const auto& s : *slots) PutAnimationSlot(w, s);
-    } else {
-        w.Zeros(5 * 1176);
+// the order its owner declares.
+void PutAnimationSlots(ByteWriter& w, const Game& g) {
+    for (const AnimationSlotRecord& s : g.render.animation.AnimationSlot) {
+        for (int32_t v : {s.frame, s.lastChange, s.source, s.state, s.pause, s.lastFrame}) w.I32(v);
+        for (const AnimationFrame& f : s.frames)
+            for (int32_t v : {f.u1, f.u2, f.u3, f.u4, f.u5, f.u6, f.duration, f.spare, f.picture}) w.I32(v);
     }
 }
 
-template <class G>
-void GetAnimationSlots(ByteReader& r, G& g) {
-    auto* slots = AnimationSlots(g);
-    if constexpr (requires { (*slots)[0].frames; }) {
-        for (auto& s : *slots) s = {};
-        for (auto& s : *slots) GetAnimationSlot(r, s);
-    } else {
-        r.Skip(5 * 1176);
+void GetAnimationSlots(ByteReader& r, Game& g) {
+    for (AnimationSlotRecord& s : g.render.animation.AnimationSlot) {
+        s = {};
+        for (int32_t* v : {&s.frame, &s.lastChange, &s.source, &s.state, &s.pause, &s.lastFrame}) *v = r.I32();
+        for (AnimationFrame& f : s.frames)
+            for (int32_t* v : {&f.u1, &f.u2, &f.u3, &f.u4, &f.u5, &f.u6, &f.duration, &f.spare, &f.picture})
+                *v = r.I32();
     }
 }
 
-template <class G>
-bool AnimationSlotSource(G& g, int i, int32_t& source) {
-    auto* slots = AnimationSlots(g);
-    if constexpr (requires { (*slots)[0].source; }) {
-        source = (*slots)[i].source;
-        return true;
-    } else {
-        return false;
+void PutTempMovie(ByteWriter& w, const Game& g) {
+    const TempMovieStateRecord& t = g.movie.TempMovieState;
+    for (int32_t v : {t.active, t.block, t.counter, t.timedCounter, t.timedLimit, t.passLimit, t.passesDone,
+                      t.passFrame, t.framesPerPass, t.scriptPosition, t.returnFrame})
+        w.I32(v);
+}
+
+void GetTempMovie(ByteReader& r, Game& g) {
+    TempMovieStateRecord& t = g.movie.TempMovieState;
+    for (int32_t* v : {&t.active, &t.block, &t.counter, &t.timedCounter, &t.timedLimit, &t.passLimit,
+                       &t.passesDone, &t.passFrame, &t.framesPerPass, &t.scriptPosition, &t.returnFrame})
+        *v = r.I32();
+}
+
+void PutCharacterHeads(ByteWriter& w, const Game& g) {
+    for (int i = 0; i < 3; ++i) {
+        const CharacterAnimationRecord& c = g.render.animation.CharacterAnimation[i];
+        for (int32_t v : {c.tick, c.frameCount, c.ticksPerFrame, c.spare}) w.I32(v);
     }
 }
 
-template <class G>
-void PutTempMovie(ByteWriter& w, G& g) {
-    if constexpr (requires { g.movie.TempMovieState.returnFrame; }) {
-        const auto& t = g.movie.TempMovieState;
-        for (int32_t v : {t.active, t.block, t.counter, t.timedCounter, t.timedLimit, t.passLimit, t.passesDone,
-                          t.passFrame, t.framesPerPass, t.scriptPosition, t.returnFrame})
-            w.I32(v);
-    } else {
-        w.Zeros(44);
+void GetCharacterHeads(ByteReader& r, Game& g) {
+    for (int i = 0; i < 3; ++i) {
+        CharacterAnimationRecord& c = g.render.animation.CharacterAnimation[i];
+        for (int32_t* v : {&c.tick, &c.frameCount, &c.ticksPerFrame, &c.spare}) *v = r.I32();
     }
 }
 
-template <class G>
-void GetTempMovie(ByteReader& r, G& g) {
-    if constexpr (requires { g.movie.TempMovieState.returnFrame; }) {
-        auto& t = g.movie.TempMovieState;
-        for (int32_t* v : {&t.active, &t.block, &t.counter, &t.timedCounter, &t.timedLimit, &t.passLimit,
-                           &t.passesDone, &t.passFrame, &t.framesPerPass, &t.scriptPosition, &t.returnFrame})
-            *v = r.I32();
-    } else {
-        r.Skip(44);
-    }
-}
-
-template <class G>
-void PutJpegMovie(ByteWriter& w, G& g) {
-    if constexpr (requires { g.movie.JpegMovieState.bytes[99]; }) w.Bytes(g.movie.JpegMovieState.bytes, 100);
-    else w.Zeros(100);
-}
-
-template <class G>
-void GetJpegMovie(ByteReader& r, G& g) {
-    if constexpr (requires { g.movie.JpegMovieState.bytes[99]; }) r.Bytes(g.movie.JpegMovieState.bytes, 100);
-    else r.Skip(100);
-}
-
-template <class G>
-void PutCharacterHeads(ByteWriter& w, G& g) {
-    if constexpr (requires { g.render.animation.CharacterAnimation[2].ticksPerFrame; }) {
-        for (int i = 0; i < 3; ++i) {
-            const auto& c = g.render.animation.CharacterAnimation[i];
-            for (int32_t v : {c.tick, c.frameCount, c.ticksPerFrame, c.spare}) w.I32(v);
-        }
-    } else {
-        w.Zeros(48);
-    }
-}
-
-template <class G>
-void GetCharacterHeads(ByteReader& r, G& g) {
-    if constexpr (requires { g.render.animation.CharacterAnimation[2].ticksPerFrame; }) {
-        for (int i = 0; i < 3; ++i) {
-            auto& c = g.render.animation.CharacterAnimation[i];
-            for (int32_t* v : {&c.tick, &c.frameCount, &c.ticksPerFrame, &c.spare}) *v = r.I32();
-        }
-    } else {
-        r.Skip(48);
-    }
-}
-
-// Reloads the JPEG movie a slot names; false when that cannot be done here.
-template <class G>
-bool RestoreJpegMovie(G& g) {
-    if constexpr (requires { JpegMovie_Restore(g); g.movie.JpegMovieState.bytes[0]; }) {
-        if (g.movie.JpegMovieState.bytes[0] != 1) return false;
-        return JpegMovie_Restore(g);
-    } else {
-        return false;
-    }
-}
-
-template <class G>
-bool JpegMovieWasBuilt(G& g) {
-    if constexpr (requires { g.movie.JpegMovieState.bytes[0]; }) return g.movie.JpegMovieState.bytes[0] == 1;
-    else return false;
-}
-
-template <class G>
-void ReloadSlotAnimations(G& g) {
-    if constexpr (requires { ReloadAnimations(g); }) {
-        ReloadAnimations(g);
-    } else {
-        auto& L = g.render.Layers;
-        for (int i = 0; i < 5; ++i) {
-            int32_t source = 0;
-            if (AnimationSlotSource(g, i, source) && source > 0) {
-                BuildMenu(g, source, i);
-                L[LayerAnimationBuffer].flags = 1;
-            }
-        }
-        for (int slot = 0; slot < 2; ++slot) {
-            LayerRecord& ch = L[LayerCharacter0 + slot];
-            if (ch.flags & (0x2000 | 0x4000)) {
-                ch.flags += 0x8000;
-                SetupCharacterAnimation(g, slot, ch.param);
-            }
-        }
-    }
-}
-
-template <class G>
-void ResumeMovieMenu(G& g) {
-    if constexpr (requires { g.movie.TempMovieState.counter; }) {
-        auto& t = g.movie.TempMovieState;
-        SeekScriptEntry(g, t.block);
-        SkipCommands(g, t.counter);
-        g.script.CurrentBlock = t.block;
-        g.script.CommandCounter = t.counter;
-        t.active &= ~0xFF;
-    }
+void ResumeMovieMenu(Game& g) {
+    TempMovieStateRecord& t = g.movie.TempMovieState;
+    SeekScriptEntry(g, t.block);
+    SkipCommands(g, t.counter);
+    g.script.CurrentBlock = t.block;
+    g.script.CommandCounter = t.counter;
+    t.active &= ~0xFF;
 }
 
 bool ValidMode(int m) {
@@ -307,7 +194,7 @@ std::vector<uint8_t> SaveSlot_Encode(Game& g) {
         }
     }
     PutTempMovie(w, g);
-    PutJpegMovie(w, g);
+    w.Bytes(g.movie.JpegMovieState.bytes, sizeof g.movie.JpegMovieState.bytes);
     PutCharacterHeads(w, g);
     return std::move(w.bytes);
 }
@@ -384,7 +271,7 @@ void SaveSlot_Apply(Game& g, const std::vector<uint8_t>& bytes) {
     L[LayerWindowButtons].flags = buttons % 2;
     r.Skip(16 + kPreviewW * kPreviewH * 3);
     GetTempMovie(r, g);
-    GetJpegMovie(r, g);
+    r.Bytes(g.movie.JpegMovieState.bytes, sizeof g.movie.JpegMovieState.bytes);
     GetCharacterHeads(r, g);
 
     // Pictures of the scene.
@@ -401,6 +288,8 @@ void SaveSlot_Apply(Game& g, const std::vector<uint8_t>& bytes) {
         LoadBackground(g, rs.MaskBuffer.data(), animationImage);
         L[LayerAnimationBuffer].flags = 1;
     }
+    // Mask animations before the mode's own menus, which are built over them below.
+    ReloadMaskAnimations(g);
 
     if (L[LayerWindowButtons].flags != 0) {
         LayerRecord& b = L[LayerWindowButtons];
@@ -432,8 +321,8 @@ void SaveSlot_Apply(Game& g, const std::vector<uint8_t>& bytes) {
     } else if (mode == ModeMovieMenu) {
         ResumeMovieMenu(g);
     }
-    if (JpegMovieWasBuilt(g) && RestoreJpegMovie(g)) L[LayerBackground].flags = 0x800;
-    ReloadSlotAnimations(g);
+    if (g.movie.JpegMovieState.bytes[0] == 1 && JpegMovie_Restore(g)) L[LayerBackground].flags = 0x800;
+    ReloadCharacterAnimations(g);
 }
 
 bool Save_Write(Game& g, int slot) {

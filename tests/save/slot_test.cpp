@@ -2,7 +2,6 @@
 #include <sys/resource.h>
 
 #include <cstring>
-#include <functional>
 
 #include "tests/save/save_fixture.h"
 
@@ -296,36 +295,51 @@ TEST_F(SlotTest, AnimationRecordsAreStoredFieldByFieldAndComeBack) {
     EXPECT_EQ(g->render.animation.CharacterAnimation[2].spare, 99);
 }
 
-// The records belong to the movie subsystem; a build without them has nothing to restore.
-template <class G>
-void MovieRoundTrip(std::unique_ptr<G>& g, const std::function<void()>& restart, const std::function<std::string()>& next) {
-    if constexpr (!requires(G& x) { x.movie.TempMovieState.returnFrame; x.movie.JpegMovieState.bytes[99]; }) {
-        GTEST_SKIP() << "this build has no movie state records";
-    } else {
-        auto& t = g->movie.TempMovieState;
-        t.active = 1;
-        t.block = 2;
-        t.counter = 5;
-        t.returnFrame = 77;
-        g->movie.JpegMovieState.bytes[48] = 'm';
-        g->GameMode = ModeMovieMenu;
-        g->script.CurrentBlock = 1;
-        g->script.CommandCounter = 30;
-        const std::vector<uint8_t> b = SaveSlot_Encode(*g);
-        restart();
-        SaveSlot_Apply(*g, b);
-        EXPECT_EQ(g->movie.TempMovieState.returnFrame, 77);
-        EXPECT_EQ(g->movie.JpegMovieState.bytes[48], 'm');
-        // The movie menu resumes its own script position, and its state is no longer active.
-        EXPECT_EQ(g->script.CurrentBlock, 2);
-        EXPECT_EQ(g->script.CommandCounter, 5);
-        EXPECT_EQ(next(), "C5");
-        EXPECT_EQ(g->movie.TempMovieState.active & 0xFF, 0);
-    }
+TEST_F(SlotTest, MovieStatesComeBackWithTheSlot) {
+    auto& t = g->movie.TempMovieState;
+    t.active = 1;
+    t.block = 2;
+    t.counter = 5;
+    t.returnFrame = 77;
+    g->movie.JpegMovieState.bytes[48] = 'm';
+    g->GameMode = ModeMovieMenu;
+    g->script.CurrentBlock = 1;
+    g->script.CommandCounter = 30;
+    const std::vector<uint8_t> b = SaveSlot_Encode(*g);
+    Restart();
+    SaveSlot_Apply(*g, b);
+    EXPECT_EQ(g->movie.TempMovieState.returnFrame, 77);
+    EXPECT_EQ(g->movie.JpegMovieState.bytes[48], 'm');
+    // The movie menu resumes its own script position, and its state is no longer active.
+    EXPECT_EQ(g->script.CurrentBlock, 2);
+    EXPECT_EQ(g->script.CommandCounter, 5);
+    EXPECT_EQ(NextCommand(), "C5");
+    EXPECT_EQ(g->movie.TempMovieState.active & 0xFF, 0);
 }
 
-TEST_F(SlotTest, MovieStatesComeBackWithTheSlot) {
-    MovieRoundTrip(g, [this] { Restart(); }, [this] { return NextCommand(); });
+// A gallery saved while a mask animation ran: the animation's frames are rebuilt first, and the
+// gallery's own screen over them, so the gallery's items are the ones that stand.
+TEST_F(SlotTest, TheGalleryScreenIsBuiltOverTheRestoredAnimation) {
+    std::vector<odn::Bytes> menus(14, odn::Bytes{'$'});
+    const std::string animation = "%SetMenu(1,1,1,1,0,0,7,2);%SetFile(5,100,0);$";
+    const std::string gallery = "%SetMenu(1,1,1,1,0,0,9,2);$";
+    menus[1].assign(animation.begin(), animation.end());
+    menus[2].assign(gallery.begin(), gallery.end());
+    odn::Bytes archive;
+    ASSERT_TRUE(odn::BuildScrambledArchive(menus, archive));
+    WriteFile(game.dir / "data06.odn", archive);
+
+    g->GameMode = ModeGallery;
+    g->script.CurrentBlock = 1;
+    g->script.CommandCounter = 4;
+    g->render.Layers[LayerAnimationBuffer].param = 2;
+    g->render.animation.AnimationSlot[0].source = 1;
+    const std::vector<uint8_t> b = SaveSlot_Encode(*g);
+    Restart();
+    SaveSlot_Apply(*g, b);
+    EXPECT_EQ(g->ui.MenuItem[2].target, 9) << "the animation's menu was built over the gallery's";
+    EXPECT_EQ(g->render.animation.AnimationSlot[0].frames[0].picture, 5);
+    EXPECT_EQ(NextCommand(), "C3");
 }
 
 }  // namespace
