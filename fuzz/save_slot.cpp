@@ -16,6 +16,7 @@
 #include "save/slot_codec.h"
 #include "shell/game.h"
 #include "sound/sound.h"
+#include "ui/save_dialog.h"
 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,6 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes.resize(kSlotFileBytes, 0);
         SaveSlot_Apply(*g, bytes);
         SlotPreview_Store(*g, data[0] >> 4, bytes.data() + 10974);
+    }
+    // What the dialogs and the load menu show of a slot: its title and its date.
+    if (bytes.size() >= size_t(kSlotFileBytes)) {
+        char title[31] = {};
+        for (int i = 0; i < 30; ++i) title[i] = char(bytes[205 + i] ^ kSaveMaskA);
+        SlotTime t;
+        ByteReader r(bytes.data() + 10958, 16);
+        for (uint16_t* v : {&t.year, &t.month, &t.dayOfWeek, &t.day, &t.hour, &t.minute, &t.second, &t.milliseconds})
+            *v = r.U16();
+        if (SlotLabel(data[0] >> 4, title).empty() || SlotDateLabel(t).empty() || SlotDateText(t).empty())
+            __builtin_trap();
     }
     RenderOnce(*g);
     AudioDevice_Close(*g);

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/headless_run.h"
 #include "tests/save/save_fixture.h"
 
 namespace {
@@ -65,6 +66,20 @@ TEST_F(SaveDirTest, TheUsersCopyIsReadBeforeTheOneBesideTheGame) {
     g->script.Flags[0] = 1;
     ASSERT_TRUE(Save_Read(*g, 1));
     EXPECT_EQ(g->script.Flags[0], 0) << "the copy in the user's folder comes first";
+}
+
+// --save-dir as a run gets it: the system file of the start goes there, and nothing beside the game.
+TEST_F(SaveDirTest, TheSaveDirectoryOfTheRunTakesEveryFile) {
+    const std::filesystem::path mine = game.dir / "elsewhere";
+    UsePrivateLockDir();
+    HeadlessPlatform hp(game.dir);
+    HeadlessOptions o;
+    o.frames = 2;
+    o.saveDir = mine.string();
+    ASSERT_EQ(RunHeadless(hp, o, nullptr), 0);
+    EXPECT_EQ(std::filesystem::file_size(mine / "data07.odn"), 32882u);
+    EXPECT_TRUE(std::filesystem::is_directory(mine / "data"));
+    EXPECT_FALSE(std::filesystem::exists(game.dir / "data07.odn"));
 }
 
 }  // namespace
