@@ -58,6 +58,14 @@ bool ReadTrace(const std::string& path, Trace& out) {
             s.frame = out.frames.empty() ? 0 : out.frames.back().frame;
             if (std::sscanf(line.c_str(), "sound kind=%d entry=%d volume=%d", &s.kind, &s.entry, &s.volume) == 3)
                 out.sounds.push_back(s);
+        } else if (line.rfind("dialog ", 0) == 0) {
+            DialogLine d;
+            d.frame = out.frames.empty() ? 1 : out.frames.back().frame + 1;
+            char what[8] = {};
+            if (std::sscanf(line.c_str(), "dialog %7s %d", what, &d.id) == 2) {
+                d.open = std::string(what) == "open";
+                out.dialogs.push_back(d);
+            }
         }
     }
     return true;

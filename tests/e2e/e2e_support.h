@@ -18,9 +18,15 @@ struct FrameLine {
 struct SoundLine {
     int frame = 0, kind = 0, entry = 0, volume = 0;
 };
+// A dialog opens and closes while the input lines of its frame apply, before that frame's line.
+struct DialogLine {
+    int frame = 0, id = 0;
+    bool open = false;
+};
 struct Trace {
     std::vector<FrameLine> frames;
     std::vector<SoundLine> sounds;
+    std::vector<DialogLine> dialogs;
     std::set<int> Blocks() const;
     bool Played(int kind, int entry) const;
 };

@@ -54,6 +54,16 @@ std::vector<std::string> Clicks(int until) {
     return in;
 }
 
+// The slot dialog, once, open and closed within the frame of the line that opened it.
+void ExpectDialogOpenedAndClosedAt(const Trace& t, int frame) {
+    ASSERT_EQ(t.dialogs.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(t.dialogs[i].open, i == 0);
+        EXPECT_EQ(t.dialogs[i].id, 119);
+        EXPECT_EQ(t.dialogs[i].frame, frame);
+    }
+}
+
 TEST(SaveRoundTrip, TheSceneComesBackAfterARestart) {
     const std::string game = GameCopy("roundtrip");
     const std::string dir = fs::path(game).parent_path() / "runs";
@@ -84,6 +94,7 @@ TEST(SaveRoundTrip, TheSceneComesBackAfterARestart) {
     ASSERT_EQ(savedLine.frame, saveAt);
     const int music = MusicAt(saved.trace, saveAt);
     ASSERT_NE(music, 0);
+    ExpectDialogOpenedAndClosedAt(saved.trace, saveAt);
 
     // Start again, read to the first wait, load slot 3 there.
     Result start = PlayHeadless(dir, game, Clicks(400), 400);
@@ -94,6 +105,7 @@ TEST(SaveRoundTrip, TheSceneComesBackAfterARestart) {
                        std::to_string(loadAt) + " dialog click 1143", std::to_string(loadAt) + " answer yes"});
     Result loaded = PlayHeadless(dir, game, b, loadAt + 400);
     ASSERT_EQ(loaded.exitCode, 0);
+    ExpectDialogOpenedAndClosedAt(loaded.trace, loadAt);
     const int backAt = WaitingFrame(loaded.trace, loadAt + 1);
     ASSERT_GT(backAt, 0) << "the loaded scene never settled";
     const FrameLine& settled = loaded.trace.frames[size_t(backAt - 1)];
