@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "movie/movie.h"
+#include "save/save.h"
 #include "script/commands.h"
 #include "script/interpreter.h"
 #include "tests/movie/movie_fixture.h"
@@ -87,6 +88,27 @@ TEST_F(JpegMovieTest, LoadJpegMovieRemembersWhatASaveReloads) {
     EXPECT_EQ(g().render.Layers[LayerBackground].flags, 1);
     ASSERT_TRUE(JpegMovie_Restore(g()));
     EXPECT_EQ(JpegMovie_LastFrame(g()), 1);
+}
+
+// A game saved with the movie's data built comes back with the movie loaded and playing as the
+// background; without the data built the background is a plain picture again.
+TEST_F(JpegMovieTest, ASlotSavedWithTheMovieDataBuiltReloadsIt) {
+    for (const bool built : {true, false}) {
+        game = std::make_unique<Game>(hp->platform);
+        StartRenderer(*game);
+        Cmd_LoadJpegMovie(g(), Cmd({2}, {"movie\\op.mov"}));
+        if (built) Cmd_CreateJpegData(g(), Cmd({}));
+        const std::vector<uint8_t> slot = SaveSlot_Encode(g());
+        // The next start of the program.
+        game = std::make_unique<Game>(hp->platform);
+        StartRenderer(*game);
+        SaveSlot_Apply(g(), slot);
+        EXPECT_EQ(JpegMovie_Loaded(g()), built);
+        EXPECT_EQ(g().render.Layers[LayerBackground].flags, built ? 0x800 : 1);
+        if (built) {
+            EXPECT_EQ(JpegMovie_LastFrame(g()), 1);
+        }
+    }
 }
 
 TEST_F(JpegMovieTest, AnotherMovieNameOpensItsOwnFile) {
