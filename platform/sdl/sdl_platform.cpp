@@ -254,6 +254,14 @@ void ImGuiSurface::BeginFrame() {
         atlas.ClearTexData();
     }
     ImGui_ImplSDL2_NewFrame();
+    // On X11 the backend reads the desktop's pointer, which there moves with clicks but not
+    // with warped or injected motion (xdotool, remote desktops): the bar and the dialogs would
+    // hover and close by a stale position. Over this window its own record of its events holds.
+    if (SDL_GetMouseFocus() == window) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        ImGui::GetIO().MousePos = ImVec2(float(x), float(y));
+    }
     ImGui::NewFrame();
 }
 

@@ -101,14 +101,20 @@ protected:
         return out;
     }
 
-    // The picture part of the window as it is on the screen now.
-    Picture Window() {
+    // The whole window as it is on the screen now, top-down RGB: the band, then the picture.
+    std::vector<uint8_t> WholeWindow() {
         const std::string file = runDir + "/window.rgb";
         fs::remove(file);
         X("import -window " + window + " -depth 8 rgb:" + file);
         std::ifstream in(file, std::ios::binary);
         std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (all.size() != size_t(kW) * (kH + kBand) * 3) return {};
+        return all;
+    }
+    // The picture part of the window.
+    Picture Window() {
+        const std::vector<uint8_t> all = WholeWindow();
+        if (all.empty()) return {};
         return Picture(all.begin() + kW * kBand * 3, all.end());
     }
 
@@ -222,6 +228,79 @@ TEST_F(DemoWindowInput, WindowShowsTheHeadlessPictureAndFollowsPointerKeysAndMen
         << "no quit box";
     X("xdotool key Return");
     EXPECT_EQ(WaitFor(player, 10), 0) << "the menu's quit did not end the game";
+    player = -1;
+}
+
+// The bar's entries light up under the pointer as xdotool moves it, with no click in between:
+// on this display the desktop's pointer position moves only with clicks. After a click on a
+// command of the bar and the pointer gone into the picture, Alt + D opens the system menu and it
+// stays open (a bar still hovering the clicked entry would move to it and close the menu).
+TEST_F(DemoWindowInput, MenuBarFollowsThePointerBetweenClicks) {
+    StartWindow();
+    constexpr Box kSystem{4, 0, 96, kBand}, kHelp{512, 0, 80, kBand}, kWholeBar{0, 0, kW, kBand};
+    // Pixels of the hover colour in a part of the band.
+    auto lit = [&](const std::vector<uint8_t>& w, Box r) {
+        size_t n = 0;
+        if (w.empty()) return n;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                const uint8_t* p = &w[(size_t(y) * kW + x) * 3];
+                n += p[0] == 204 && p[1] == 232 && p[2] == 255;
+            }
+        return n;
+    };
+    // The system menu's popup: its background below the bar, left of the other entries' popups.
+    auto systemMenuOpen = [&](const std::vector<uint8_t>& w) {
+        const uint8_t* p = w.empty() ? nullptr : &w[(size_t(60) * kW + 150) * 3];
+        return p && p[0] == 0xF9 && p[1] == 0xF9 && p[2] == 0xF9;
+    };
+    auto waitFor = [&](const std::function<bool(const std::vector<uint8_t>&)>& ok, double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            if (ok(WholeWindow())) return true;
+            Sleep(0.1);
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    };
+    auto moveInWindow = [&](int x, int y) {
+        X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    };
+
+    moveInWindow(550, 10);
+    EXPECT_TRUE(waitFor([&](const auto& w) { return lit(w, kHelp) > 100 && lit(w, kSystem) == 0; }, 10))
+        << "the help entry did not light up under the pointer";
+    moveInWindow(50, 10);
+    EXPECT_TRUE(waitFor([&](const auto& w) { return lit(w, kSystem) > 100 && lit(w, kHelp) == 0; }, 5))
+        << "the hover did not follow the pointer along the bar";
+
+    // The settings entry opens its dialog at a click, and Escape closes it.
+    constexpr Box kDialog{100, 100, 440, 200};
+    // The title has faded in once two looks agree.
+    Picture before;
+    WaitForWindow([&](const Picture& p) {
+        const bool still = !before.empty() && Differing(p, before, kDialog) == 0;
+        before = p;
+        return still;
+    }, 10);
+    moveInWindow(325, 10);
+    Sleep(0.3);
+    X("xdotool click 1");
+    EXPECT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, before, kDialog) > 10000; }, 5))
+        << "no settings dialog";
+    X("xdotool key Escape");
+    EXPECT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, before, kDialog) < 1000; }, 5))
+        << "Escape did not close the settings dialog";
+    moveInWindow(320, 260);
+    EXPECT_TRUE(waitFor([&](const auto& w) { return !w.empty() && lit(w, kWholeBar) == 0; }, 5))
+        << "an entry stayed lit with the pointer over the picture";
+    X("xdotool key alt+d");
+    EXPECT_TRUE(waitFor(systemMenuOpen, 5)) << "Alt+D did not open the system menu";
+    Sleep(0.5);
+    EXPECT_TRUE(systemMenuOpen(WholeWindow())) << "the system menu closed by itself";
+    X("xdotool key Escape");
+    EXPECT_TRUE(waitFor([&](const auto& w) { return !w.empty() && !systemMenuOpen(w); }, 5));
+    kill(player, SIGTERM);
+    WaitFor(player, 10);
     player = -1;
 }
 
