@@ -47,8 +47,14 @@ std::string InstanceLock::PathFor(const std::string& className) {
     // it can never name a path outside the lock directory.
     const std::string bytes = className.substr(0, className.find('\0'));
     size_t kept = 0;
-    for (unsigned char ch : bytes) {
-        if (kept == kReadablePrefix) break;
+    for (size_t i = 0; i < bytes.size() && kept < kReadablePrefix; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(bytes[i]);
+        // The second byte of a two-byte CP932 character is often an ASCII letter: it is no
+        // part of anything readable.
+        if ((ch >= 0x81 && ch <= 0x9F) || (ch >= 0xE0 && ch <= 0xFC)) {
+            ++i;
+            continue;
+        }
         if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' ||
             ch == '-') {
             name.push_back(static_cast<char>(ch));

@@ -71,6 +71,11 @@ TEST(InstanceLockTest, ClassNamesNeverLeaveTheLockDirectory) {
     EXPECT_NE(InstanceLock::PathFor("\x83\x65"), InstanceLock::PathFor("\x83\x58"));
     EXPECT_NE(InstanceLock::PathFor(longName), InstanceLock::PathFor(longName + "y"));
     EXPECT_EQ(InstanceLock::PathFor("Game").rfind(dir + "/advplayer-Game-", 0), 0u);
+    // The readable part holds the name's own ASCII, not the letters inside its CP932 characters
+    // ("テスト" is 83 65 83 58 83 67).
+    EXPECT_EQ(InstanceLock::PathFor("\x83\x65\x83\x58\x83\x67" "2").rfind(dir + "/advplayer-2-", 0), 0u);
+    EXPECT_EQ(InstanceLock::PathFor("\x83\x65\x83\x58").rfind(dir + "/advplayer-", 0), 0u);
+    EXPECT_EQ(InstanceLock::PathFor("\x83\x65\x83\x58").find('-', dir.size() + 11), std::string::npos);
 }
 
 TEST(InstanceLockTest, SharedTmpFallbackKeepsUsersApart) {
