@@ -50,12 +50,18 @@ const char* MissingArchiveText(ArchiveId id) {
     return "";
 }
 
-void ShowMissingArchive(Game& g, ArchiveId id, bool ownedByWindow) {
+void ShowMissingArchive(Game& g, ArchiveId id, bool ownedByWindow, int number) {
     g.QuitRequested = 1;
-    // The box names no file; the terminal says where the game looked.
-    if (g.platform.fs)
-        std::fprintf(stderr, "advplayer: game file not found: %s\n",
-                     g.platform.fs->PathForWrite(ArchiveGamePath(id)).string().c_str());
+    // The box names no file; the terminal says where the game looked, and whether the file was
+    // there at all (the same box stands for one that cannot be read).
+    if (g.platform.fs) {
+        const std::string path = ArchiveGamePath(id, number);
+        const auto found = g.platform.fs->Resolve(path);
+        if (found)
+            std::fprintf(stderr, "advplayer: game file cannot be read: %s\n", found->string().c_str());
+        else
+            std::fprintf(stderr, "advplayer: game file not found: %s\n", g.platform.fs->PathForWrite(path).string().c_str());
+    }
     if (g.platform.boxes)
         g.platform.boxes->Show(MissingArchiveText(id), "ファイルが存在しません。", BoxButtons::Ok, BoxIcon::None,
                                ownedByWindow);
@@ -132,7 +138,7 @@ bool ReadArchiveEntry(Game& g, ArchiveId id, int number, int entry, std::vector<
     odn::FileSource file;
     if (!OpenGameArchive(g, id, number, file)) {
         if (missing) *missing = true;
-        ShowMissingArchive(g, id);
+        ShowMissingArchive(g, id, true, number);
         return false;
     }
     odn::EntryLocation where;
@@ -176,7 +182,7 @@ bool ReadVoiceEntryHead(Game& g, ArchiveId id, int number, int entry, size_t hea
     data.clear();
     if (!OpenGameArchive(g, id, number, file)) {
         if (missing) *missing = true;
-        ShowMissingArchive(g, id);
+        ShowMissingArchive(g, id, true, number);
         return false;
     }
     const odn::LocateResult r = odn::LocateEntry(file, KindOf(id), entry);

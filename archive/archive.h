@@ -20,7 +20,7 @@ std::string ArchiveGamePath(ArchiveId id, int number = 0);
 // "エラーコード[0x18568700]" ...
 const char* MissingArchiveText(ArchiveId id);
 // Sets QuitRequested and shows the message box ("ファイルが存在しません。"). Releases nothing.
-void ShowMissingArchive(Game& g, ArchiveId id, bool ownedByWindow = true);
+void ShowMissingArchive(Game& g, ArchiveId id, bool ownedByWindow = true, int number = 0);
 
 bool LoadScenario(Game& g);
 void FreeScenario(Game& g);

@@ -62,7 +62,7 @@ bool Sound_Play(Game& g, int kind, int entry) {
     else if (kind >= 6) a = {ArchiveId::SndFurther, character};
 
     if (!g.platform.fs || !g.platform.fs->Exists(ArchiveGamePath(a.id, a.number))) {
-        ShowMissingArchive(g, a.id);
+        ShowMissingArchive(g, a.id, true, a.number);
         return false;
     }
 

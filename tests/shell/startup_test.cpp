@@ -84,6 +84,9 @@ TEST_F(StartupTest, DamagedScenarioIsRefusedWithItsReason) {
         EXPECT_EQ(rc, kExitScenarioMissing);
         EXPECT_FALSE(hp.window.created);
         EXPECT_NE(err.find("data02.odn: " + std::string(c.said)), std::string::npos) << err;
+        // The file is there: the line beside the box must not send the player looking for it.
+        EXPECT_NE(err.find("cannot be read: " + file.string()), std::string::npos) << err;
+        EXPECT_EQ(err.find("not found"), std::string::npos) << err;
     }
     // A scenario that reads but does not begin by naming the window is told about too.
     TinyGame game({"%SetMode(11);"});

@@ -369,17 +369,23 @@ TEST_F(ChannelTest, MissingArchivesEndTheGameWithTheirMessage) {
     std::filesystem::remove(sg.dir / "data03.odn");
     std::filesystem::remove(sg.dir / "data04.odn");
     for (int c = 0; c < 4; ++c) std::filesystem::remove(sg.dir / "snd" / ("data0" + std::to_string(c) + ".odn"));
-    struct Case { int kind; const char* text; };
+    // The box names no file; stderr names the one looked for.
+    struct Case { int kind; const char* text; const char* file; };
     const Case cases[] = {
-        {0, "エラーコード[0x18576503]"}, {1, "エラーコード[0x18546504]"}, {5, "エラーコード[0x18546504]"},
-        {2, "エラーコード[0x18525410]"}, {3, "エラーコード[0x18505420]"}, {4, "エラーコード[0x18512230]"},
-        {6, "エラーコード[0x18512230]"}, {9, "エラーコード[0x18512230]"},
+        {0, "エラーコード[0x18576503]", "data03.odn"}, {1, "エラーコード[0x18546504]", "data04.odn"},
+        {5, "エラーコード[0x18546504]", "data04.odn"}, {2, "エラーコード[0x18525410]", "data00.odn"},
+        {3, "エラーコード[0x18505420]", "data01.odn"}, {4, "エラーコード[0x18512230]", "data02.odn"},
+        {6, "エラーコード[0x18512230]", "data00.odn"}, {9, "エラーコード[0x18512230]", "data03.odn"},
     };
     g().sound.settings.voiceOn[3] = 0;  // a switched-off voice still opens its archive
     for (const auto& c : cases) {
         g().QuitRequested = 0;
         sg.hp->boxes.shown.clear();
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(Sound_Play(g(), c.kind, 1)) << c.kind;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("not found: ") + (sg.dir / "").string()), std::string::npos) << err;
+        EXPECT_NE(err.find(std::string(c.file) + "\n"), std::string::npos) << c.kind << ": " << err;
         EXPECT_EQ(g().QuitRequested.load(), 1) << c.kind;
         ASSERT_EQ(sg.hp->boxes.shown.size(), 1u) << c.kind;
         EXPECT_EQ(sg.hp->boxes.shown[0].text, c.text) << c.kind;
