@@ -172,7 +172,8 @@ void DrawMenuParts(Canvas& cv) {
         return Mix(Rgb(255, 210, 150), Rgb(220, 130, 140), std::fabs(x - 80) / 78);
     }, 0.45f, 3);
     cv.Fill(Subtract(RoundRect(2, 93, 158, 117, 12), RoundRect(3.5f, 94.5f, 156.5f, 115.5f, 11)), kGold, 0.9f);
-    cv.Fill(RoundRect(162, 93, 318, 117, 12), Rgb(10, 12, 30), 0.88f);
+    // Opaque, so no stroke of the hidden label shows through it.
+    cv.Fill(RoundRect(162, 93, 318, 117, 12), Rgb(10, 12, 30), 1.0f);
     TextStyle locked{18, Rgb(150, 156, 180), 1, 1, kNight, 0.6f, 6};
     DrawTextCentred(cv, "？？？", 240, 105, locked);
     // (0, 151) and (192, 151): a gallery picture's caption strip, hovered and at rest.
