@@ -150,8 +150,16 @@ int RunDialog(const CommandLine& cmd) {
     g_wakeEvent = SDL_RegisterEvents(1);
     SDL_Window* window = SDL_CreateWindow(std::string(DialogTitle).c_str(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, kWidth, kHeight, SDL_WINDOW_SHOWN);
-    SDL_Renderer* renderer =
-        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+    // A dialog of text and two buttons needs no 3D stack (without a GPU, a software GL with a
+    // thread per core); SDL_RENDER_DRIVER still picks another renderer.
+    SDL_Renderer* renderer = nullptr;
+    const char* askedRenderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (window && (!askedRenderer || !*askedRenderer || SDL_strcasecmp(askedRenderer, "software") == 0)) {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (window && !renderer)
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!window || !renderer) {
         std::cerr << "sndpatch: cannot open a window (" << SDL_GetError() << "); try --cli\n";
