@@ -3,8 +3,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
+#include FT_MODULE_H
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -59,16 +61,45 @@ struct BareFreeType {
     }
 };
 
-// FreeType with its own glyph cache: each character through the charmap cache to an anti-aliased
-// small bitmap from the sbit cache, copied into a cleared plane at its cell as the layout copies
-// its glyphs (three bytes a pixel). What a page costs when FreeType keeps the glyphs.
+// FreeType's allocations through calloc, counted. FTC_Manager_New of FreeType 2.12 leaves the
+// manager's running weight uninitialised: on a heap that has been used (fontconfig's lookup is
+// enough) it starts far above any limit, and every node the caches add then flushes all the
+// others, so each lookup renders its glyph again. Zeroed memory starts it at 0. The count shows
+// that once the caches are warm a page allocates nothing, i.e. nothing is loaded again.
+struct CountingMemory {
+    FT_MemoryRec_ rec{};
+    long allocations = 0;
+    CountingMemory() {
+        rec.user = this;
+        rec.alloc = [](FT_Memory m, long size) -> void* {
+            ++static_cast<CountingMemory*>(m->user)->allocations;
+            return std::calloc(1, size_t(size));
+        };
+        rec.free = [](FT_Memory, void* block) { std::free(block); };
+        rec.realloc = [](FT_Memory m, long cur, long size, void* block) -> void* {
+            ++static_cast<CountingMemory*>(m->user)->allocations;
+            auto* grown = static_cast<uint8_t*>(std::realloc(block, size_t(size)));
+            if (grown && size > cur) std::memset(grown + cur, 0, size_t(size - cur));
+            return grown;
+        };
+    }
+};
+
+// FreeType with its own caches: each character through the charmap cache to an anti-aliased
+// small bitmap from the sbit cache, at the layout's size (the same char size at 72 dpi) and load
+// flags, copied into a cleared plane at its cell as the layout copies its glyphs (three bytes a
+// pixel). What a page costs when FreeType keeps the glyphs. It is handed the code points ready
+// and copies its 256 levels as they are, where the layout decodes CP932 and maps 17 levels, so
+// any leaning is in FreeType's favour.
 struct CachedFreeType {
     std::string file;
+    CountingMemory memory;
     FT_Library lib = nullptr;
     FTC_Manager manager = nullptr;
     FTC_CMapCache cmaps = nullptr;
     FTC_SBitCache sbits = nullptr;
-    FTC_ImageTypeRec type{};
+    FTC_ScalerRec scaler{};
+    FT_ULong loadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER;
     bool ok = false;
     int misses = 0;  // lookups that gave no bitmap
     static FT_Error OpenFace(FTC_FaceID, FT_Library lib, FT_Pointer self, FT_Face* face) {
@@ -78,31 +109,36 @@ struct CachedFreeType {
         return e;
     }
     explicit CachedFreeType(const std::string& f) : file(f) {
-        FT_Init_FreeType(&lib);
-        // A node of the sbit cache renders sixteen neighbouring glyph indices; kanji lie far
-        // apart, so the default 200 kB would evict what a page needs before it comes round again.
+        // What FT_Init_FreeType does, with the zeroing allocator.
+        if (FT_New_Library(&memory.rec, &lib) != 0) return;
+        FT_Add_Default_Modules(lib);
+        FT_Set_Default_Properties(lib);
+        // Room for every glyph of the page many times over: nothing is evicted.
         if (FTC_Manager_New(lib, 0, 0, 16 << 20, OpenFace, this, &manager) != 0) return;
         if (FTC_CMapCache_New(manager, &cmaps) != 0 || FTC_SBitCache_New(manager, &sbits) != 0) return;
         FT_Face face = nullptr;
-        type.face_id = FTC_FaceID(this);
-        if (FTC_Manager_LookupFace(manager, type.face_id, &face) != 0) return;
-        // The same size as the bare engine's: the 20-pixel cell spans ascender to descender.
+        scaler.face_id = FTC_FaceID(this);
+        if (FTC_Manager_LookupFace(manager, scaler.face_id, &face) != 0) return;
+        // The same size as the layout's: the 20-pixel cell spans ascender to descender.
         const double em = 20.0 * face->units_per_EM / (face->ascender - face->descender);
-        type.width = type.height = FT_UInt(em + 0.5);
-        type.flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER;
+        scaler.width = 0;
+        scaler.height = FT_UInt(em * 64 + 0.5);
+        scaler.pixel = 0;
+        scaler.x_res = scaler.y_res = 72;
         ok = true;
     }
     ~CachedFreeType() {
         if (manager) FTC_Manager_Done(manager);
-        FT_Done_FreeType(lib);
+        if (lib) FT_Done_Library(lib);
     }
     void Render(const std::vector<uint32_t>& chars, uint8_t* plane) {
         std::memset(plane, 0, kTextPlaneBytes);
         for (size_t k = 0; k < chars.size(); ++k) {
-            const FT_UInt index = FTC_CMapCache_Lookup(cmaps, type.face_id, -1, chars[k]);
+            const FT_UInt index = FTC_CMapCache_Lookup(cmaps, scaler.face_id, -1, chars[k]);
             FTC_SBit sbit = nullptr;
-            FTC_Node node = nullptr;
-            if (FTC_SBitCache_Lookup(sbits, &type, index, &sbit, &node) != 0 || !sbit || !sbit->buffer) {
+            // No node kept: the bitmap is copied before the next lookup, FreeType's cheapest way.
+            if (FTC_SBitCache_LookupScaler(sbits, &scaler, loadFlags, index, &sbit, nullptr) != 0 || !sbit ||
+                !sbit->buffer) {
                 ++misses;
                 continue;
             }
@@ -113,7 +149,6 @@ struct CachedFreeType {
                 uint8_t* dst = plane + (size_t(y0 + y) * 720 + size_t(x0)) * 3;
                 for (int x = 0; x < sbit->width; ++x, dst += 3) dst[0] = dst[1] = dst[2] = src[x];
             }
-            FTC_Node_Unref(node, manager);
         }
         benchmark::ClobberMemory();
     }
@@ -161,11 +196,7 @@ void LayoutAgainstFreeType(benchmark::State& state, bool cache) {
     state.counters["ratio"] = layoutUs / bareUs;
 }
 
-// Our cached layout of the page against FreeType's own cache giving the same glyphs. Watch
-// `freetype_cache_us`: in this binary, once fontconfig has been asked for a font, the sbit cache
-// has been seen to render every glyph again on each page (about the bare engine's time), where a
-// program of its own with the same code takes some 40 us a page. Until that is understood the
-// ratio is only trustworthy when that figure is far below the bare engine's.
+// Our cached layout of the page against FreeType's own caches giving the same glyphs, both warm.
 void LayoutAgainstFreeTypeCache(benchmark::State& state) {
     Page page;
     CachedFreeType ftc(FindFontFile("IPAGothic"));
@@ -178,6 +209,7 @@ void LayoutAgainstFreeTypeCache(benchmark::State& state) {
     std::vector<uint8_t> plane(kTextPlaneBytes);
     for (int i = 0; i < 3; ++i) rig.Layout(text), ftc.Render(page.unicode, plane.data());  // fill both caches
 
+    const long allocationsWarm = ftc.memory.allocations;
     double layoutUs = 0, ftcUs = 0;
     int rounds = 0;
     for (auto _ : state) {
@@ -185,10 +217,15 @@ void LayoutAgainstFreeTypeCache(benchmark::State& state) {
         ftcUs += MicrosPerCall([&] { ftc.Render(page.unicode, plane.data()); }, 50);
         ++rounds;
     }
+    // A warm cache allocates nothing; if it did, it loaded glyphs again and the ratio is void.
+    const long reloads = ftc.memory.allocations - allocationsWarm;
+    if (reloads != 0 || ftc.misses != 0) {
+        state.SkipWithError("FreeType's cache did not hold the page's glyphs");
+        return;
+    }
     state.counters["cells"] = rig.Layout(text);
     state.counters["layout_us"] = layoutUs / rounds;
     state.counters["freetype_cache_us"] = ftcUs / rounds;
-    state.counters["misses"] = ftc.misses;
     state.counters["ratio"] = layoutUs / ftcUs;  // target <= 1.2
 }
 
