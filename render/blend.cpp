@@ -44,27 +44,61 @@ inline void MaskedBytes64(uint8_t* __restrict dst, const uint8_t* __restrict src
     for (size_t i = 0; i < 64; ++i) dst[i] = static_cast<uint8_t>(Lerp(dst[i], Lerp(dst[i], src[i], cov[i]), level));
 }
 
+// Coverage 255 moves d by floor((s - d) * 255 / 256), which is s - d less one where s > d: the
+// first step is s lowered by one where it is above d. At level 255 the second step does the same
+// to that, so the result is s lowered by min(2, s - d) where s is above d.
+inline void FullBytes64(uint8_t* __restrict dst, const uint8_t* __restrict src, uint16_t level) {
+    if (level == 255) {
+        for (size_t i = 0; i < 64; ++i) {
+            const uint8_t s = src[i], d = dst[i];
+            const uint8_t up = s > d ? static_cast<uint8_t>(s - d) : 0;
+            dst[i] = static_cast<uint8_t>(s - (up < 2 ? up : 2));
+        }
+        return;
+    }
+    for (size_t i = 0; i < 64; ++i) {
+        const uint8_t s = static_cast<uint8_t>(src[i] - (src[i] > dst[i]));
+        dst[i] = static_cast<uint8_t>(Lerp(dst[i], s, level));
+    }
+}
+
+inline bool Disjoint(const uint8_t* a, const uint8_t* b, size_t n) { return a + n <= b || b + n <= a; }
+
 }  // namespace
 
 void MaskedScalar(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, int level) {
     // A sprite is mostly empty, and coverage 0 leaves the byte as it is: 64 bytes with none are
     // passed over; the others go through a loop of fixed length the compiler can widen.
+    // Solid stretches are as common, and 64 bytes of coverage 255 take the one-step form.
     size_t i = 0;
-    const bool apart = (dst + n <= src || src + n <= dst) && (dst + n <= cov || cov + n <= dst);
+    const bool apart = Disjoint(dst, src, n) && Disjoint(dst, cov, n);
     if (level < 0 || level > 256 || !apart) return MaskedBytes(dst, src, cov, n, level);
     for (; i + 64 <= n; i += 64) {
         // Passing over empty stretches leaves gaps the hardware prefetcher does not follow.
         __builtin_prefetch(src + i + 1024);
         __builtin_prefetch(dst + i + 1024);
-        uint64_t any = 0;
+        uint64_t any = 0, all = ~uint64_t(0);
         for (int k = 0; k < 8; ++k) {
             uint64_t w;
             std::memcpy(&w, cov + i + 8 * k, 8);
             any |= w;
+            all &= w;
         }
-        if (any) MaskedBytes64(dst + i, src + i, cov + i, static_cast<uint16_t>(level));
+        if (all == ~uint64_t(0)) FullBytes64(dst + i, src + i, static_cast<uint16_t>(level));
+        else if (any) MaskedBytes64(dst + i, src + i, cov + i, static_cast<uint16_t>(level));
     }
     MaskedBytes(dst + i, src + i, cov + i, n - i, level);
+}
+
+void FullScalar(uint8_t* dst, const uint8_t* src, size_t n, int level) {
+    size_t i = 0;
+    if (level >= 0 && level <= 256 && Disjoint(dst, src, n))
+        for (; i + 64 <= n; i += 64) FullBytes64(dst + i, src + i, static_cast<uint16_t>(level));
+    for (; i < n; ++i) {
+        const int d = dst[i];
+        const int t = ((src[i] - d) * 255) >> 8;
+        dst[i] = Clamp(d + ((t * level) >> 8));
+    }
 }
 
 #if ADV_BLEND_X86
@@ -96,6 +130,31 @@ inline __m128i Masked8(__m128i d, __m128i s, __m128i c, __m128i lv) {
     const __m128i m = Lerp16(d, s, c);
     if constexpr (Fast) return Lerp16(d, m, lv);
     return Scale16(d, _mm_sub_epi16(m, d), lv);
+}
+
+// Coverage 255: s lowered by one where it is above d, then the level step (see FullBytes64).
+// At level 255 both steps together lower s by min(2, s - d) where s is above d.
+template <bool Fast>
+inline __m128i Full16(__m128i d, __m128i s, __m128i lv, int level) {
+    const __m128i up = _mm_subs_epu8(s, d);
+    if (Fast && level == 255) return _mm_sub_epi8(s, _mm_min_epu8(up, _mm_set1_epi8(2)));
+    const __m128i s1 = _mm_sub_epi8(s, _mm_min_epu8(up, _mm_set1_epi8(1)));
+    const __m128i z = _mm_setzero_si128();
+    const __m128i lo = Level8<Fast>(_mm_unpacklo_epi8(d, z), _mm_unpacklo_epi8(s1, z), lv);
+    const __m128i hi = Level8<Fast>(_mm_unpackhi_epi8(d, z), _mm_unpackhi_epi8(s1, z), lv);
+    return _mm_packus_epi16(lo, hi);
+}
+
+template <bool Fast>
+void FullSse2Impl(uint8_t* dst, const uint8_t* src, size_t n, int level) {
+    const __m128i lv = _mm_set1_epi16(static_cast<int16_t>(level));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Full16<Fast>(d, s, lv, level));
+    }
+    FullScalar(dst + i, src + i, n - i, level);
 }
 
 template <bool Fast>
@@ -131,9 +190,15 @@ void MaskedSse2Impl(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t
         const __m128i hi = Masked8<Fast>(_mm_unpackhi_epi8(d, z), _mm_unpackhi_epi8(s, z), _mm_unpackhi_epi8(c, z), lv);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), _mm_packus_epi16(lo, hi));
     };
+    auto full = [&](size_t at) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), Full16<Fast>(d, s, lv, level));
+    };
     size_t i = 0;
     // A sprite is mostly empty, and coverage 0 leaves dst as it is: 64 bytes with none are passed
-    // over. The test is coarse so that the edges of a figure cost few mispredicted branches.
+    // over; 64 bytes of coverage 255 take the one-step form. The test is coarse so that the edges
+    // of a figure cost few mispredicted branches.
     for (; i + 64 <= n; i += 64) {
         // Passing over empty stretches leaves gaps the hardware prefetcher does not follow.
         _mm_prefetch(reinterpret_cast<const char*>(src + i + 1024), _MM_HINT_T0);
@@ -144,6 +209,14 @@ void MaskedSse2Impl(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t
         const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 48));
         const __m128i any = _mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xFFFF) continue;
+        const __m128i all = _mm_and_si128(_mm_and_si128(c0, c1), _mm_and_si128(c2, c3));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_cmpeq_epi8(z, z))) == 0xFFFF) {
+            full(i);
+            full(i + 16);
+            full(i + 32);
+            full(i + 48);
+            continue;
+        }
         block(i, c0);
         block(i + 16, c1);
         block(i + 32, c2);
@@ -176,6 +249,8 @@ const Kernels& Pick() {
 
 }  // namespace
 
+const MaskedForm& BestForm() { return HaveAvx2() ? kAvx2Form : kSse2Form; }
+
 void LevelSse2(uint8_t* dst, const uint8_t* src, size_t n, int level) {
     if (level >= 0 && level <= 256) LevelSse2Impl<true>(dst, src, n, level);
     else LevelSse2Impl<false>(dst, src, n, level);
@@ -184,6 +259,11 @@ void LevelSse2(uint8_t* dst, const uint8_t* src, size_t n, int level) {
 void MaskedSse2(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, int level) {
     if (level >= 0 && level <= 256) MaskedSse2Impl<true>(dst, src, cov, n, level);
     else MaskedSse2Impl<false>(dst, src, cov, n, level);
+}
+
+void FullSse2(uint8_t* dst, const uint8_t* src, size_t n, int level) {
+    if (level >= 0 && level <= 256) FullSse2Impl<true>(dst, src, n, level);
+    else FullSse2Impl<false>(dst, src, n, level);
 }
 
 bool HaveAvx2() {
@@ -206,6 +286,7 @@ void MaskedRun(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, i
     Pick().masked(dst, src, cov, n, lv);
 }
 #else
+const MaskedForm& BestForm() { return kScalarForm; }
 void LevelRun(uint8_t* dst, const uint8_t* src, size_t n, int32_t level) {
     const int lv = NormaliseLevel(level);
     if (lv != 0) LevelScalar(dst, src, n, lv);
