@@ -45,6 +45,17 @@ bool DecodeSprite(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width
     return d.complete && !tooLong;
 }
 
+// A picture decoded into a character's coverage buffer gets a span record of what the buffer now
+// holds; a failed load leaves none, since the caller may fill the buffer some other way.
+void NoteCharacterCoverage(Game& g, int slot, const uint8_t* alpha, int width, int height, bool ok) {
+    if (slot < 0) return;
+    const std::vector<uint8_t>& buffer = g.render.CharacterAlpha[slot];
+    if (ok && alpha == buffer.data() && buffer.size() >= size_t(kFrameBytes) && width == kScreenW && height == kScreenH)
+        g.render.CharacterSpans[slot].Build(alpha);
+    else
+        g.render.CharacterSpans[slot].Clear();
+}
+
 }  // namespace
 
 bool LoadBackground(Game& g, uint8_t* target, int entry) {
@@ -91,11 +102,18 @@ bool LoadBackground(Game& g, uint8_t* target, int entry) {
 
 bool LoadSprite(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height) {
     Lock lock(g.StateLock);
-    return DecodeSprite(g, entry, colour, alpha, width, height, &lock);
+    // Cleared first: the missing-archive message drops the lock before the load returns.
+    const int slot = g.render.CharacterAlphaSlot(alpha);
+    NoteCharacterCoverage(g, slot, alpha, width, height, false);
+    const bool ok = DecodeSprite(g, entry, colour, alpha, width, height, &lock);
+    if (ok) NoteCharacterCoverage(g, slot, alpha, width, height, true);
+    return ok;
 }
 
 bool LoadSpriteUnlocked(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height) {
-    return DecodeSprite(g, entry, colour, alpha, width, height, nullptr);
+    const bool ok = DecodeSprite(g, entry, colour, alpha, width, height, nullptr);
+    NoteCharacterCoverage(g, g.render.CharacterAlphaSlot(alpha), alpha, width, height, ok);
+    return ok;
 }
 
 bool LoadRawFrame(Game& g, int frame, uint8_t* target) {

@@ -1,7 +1,8 @@
 // Compositor and blend speed, each as a ratio against a baseline timed in the same run:
 //   compose_vs_copy: composing a busy scene / copying the picture bytes that frame reads.
 //   masked_vs_pixman: BlendMasked over a 640x480 run / pixman's masked OVER on the same pictures,
-//   on noise and on every sprite sheet of the demo game, for each kernel.
+//   on noise and on every sprite sheet of the demo game, for each kernel; the sheets both through
+//   their span records, as the compositor draws a character, and as one run of coverage alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "bench/demo_data.h"
 #include "platform/headless/headless.h"
 #include "render/blend.h"
+#include "render/coverage_spans.h"
 #include "render/render.h"
 #include "shell/game.h"
 
@@ -163,23 +165,25 @@ void BM_BlendMaskedVsPixmanOver(benchmark::State& state) {
     state.counters["pixman_ms"] = pixmanNs / n / 1e6;
 }
 BENCHMARK(BM_BlendMaskedVsPixmanOver)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-// Every demo sprite sheet blended at full level over a demo background, whole frame in one
-// run as the compositor draws a full-screen character, against pixman's OVER through the same
-// coverage as an 8-bit mask. Arg 0: the dispatching entry point; 1 scalar, 2 SSE2, 3 AVX2.
+// Every demo sprite sheet blended at full level over a demo background, the whole frame as the
+// compositor draws a full-screen character, against pixman's OVER through the same coverage as an
+// 8-bit mask. Arg 0: the dispatching entry points; 1 scalar, 2 SSE2, 3 AVX2. Arg 1: 1 through the
+// sheet's span record, made when the sheet was decoded as the loader makes it (with arg 0 the
+// compositor's own SpriteRect); 0 the coverage alone, the frame as one run.
 void BM_BlendMaskedDemoSpritesVsPixman(benchmark::State& state) {
-    using MaskedFn = void (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t, int);
-    MaskedFn kernel = nullptr;
+    const blend::MaskedForm* form = nullptr;
     switch (state.range(0)) {
-        case 1: kernel = blend::MaskedScalar; break;
+        case 1: form = &blend::kScalarForm; break;
 #if ADV_BLEND_X86
-        case 2: kernel = blend::MaskedSse2; break;
+        case 2: form = &blend::kSse2Form; break;
         case 3:
             if (!blend::HaveAvx2()) return state.SkipWithError("no AVX2 here");
-            kernel = blend::MaskedAvx2;
+            form = &blend::kAvx2Form;
             break;
 #endif
         default: break;
     }
+    const bool record = state.range(1) != 0;
     const auto sheets = demo_data::Sprites();
     const auto bgs = demo_data::Backgrounds();
     if (sheets.empty() || bgs.empty()) return state.SkipWithError("no demo game (set ADV_DEMO_GAME)");
@@ -190,12 +194,14 @@ void BM_BlendMaskedDemoSpritesVsPixman(benchmark::State& state) {
         std::vector<uint8_t> colour = std::vector<uint8_t>(kFrameAlloc), cov = std::vector<uint8_t>(kFrameAlloc),
                              mask = std::vector<uint8_t>(N);
         std::vector<uint32_t> argb = std::vector<uint32_t>(N);
+        blend::CoverageSpans spans;
         pixman_image_t *src = nullptr, *msk = nullptr;
     };
     std::vector<Sheet> all(sheets.size());
     for (size_t k = 0; k < sheets.size(); ++k) {
         Sheet& sh = all[k];
         odn::DecodeRle32(sheets[k].bytes, sh.colour.data(), sh.cov.data(), N);
+        sh.spans.Build(sh.cov.data());
         for (int i = 0; i < N; ++i) {
             const uint8_t* c = &sh.colour[size_t(i) * 3];
             sh.argb[i] = 0xFF000000u | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0];
@@ -215,9 +221,24 @@ void BM_BlendMaskedDemoSpritesVsPixman(benchmark::State& state) {
         for (size_t k = 0; k < all.size(); ++k) {
             std::memcpy(work.data(), dst.data(), kFrameBytes);
             std::memcpy(pwork.data(), pdst.data(), size_t(N) * 4);
+            const Sheet& sh = all[k];
             auto t0 = Clock::now();
-            if (kernel) kernel(work.data(), all[k].colour.data(), all[k].cov.data(), kFrameBytes, 255);
-            else BlendMasked(work.data(), all[k].colour.data(), all[k].cov.data(), kFrameBytes, 255);
+            if (record && form) {
+                constexpr size_t row = blend::CoverageSpans::kRowBytes;
+                for (size_t y = 0; y < blend::CoverageSpans::kRows; ++y) {
+                    if (y + 2 < blend::CoverageSpans::kRows)
+                        sh.spans.Prefetch(work.data() + (y + 2) * row, sh.colour.data() + (y + 2) * row,
+                                          sh.cov.data() + (y + 2) * row, y + 2, 0, row);
+                    sh.spans.Blend(work.data() + y * row, sh.colour.data() + y * row, sh.cov.data() + y * row, y, 0,
+                                   row, 255, *form);
+                }
+            } else if (record) {
+                SpriteRect(work.data(), sh.colour.data(), sh.cov.data(), 0, 0, 0, W, H, 255, &sh.spans);
+            } else if (form) {
+                form->masked(work.data(), sh.colour.data(), sh.cov.data(), kFrameBytes, 255);
+            } else {
+                BlendMasked(work.data(), sh.colour.data(), sh.cov.data(), kFrameBytes, 255);
+            }
             benchmark::DoNotOptimize(work.data());
             benchmark::ClobberMemory();
             auto t1 = Clock::now();
@@ -243,9 +264,9 @@ void BM_BlendMaskedDemoSpritesVsPixman(benchmark::State& state) {
     state.counters["median_ratio"] = sorted[sorted.size() / 2];
     state.counters["worst_ours_ms"] = ours[worst] / double(state.iterations()) / 1e6;
     state.SetLabel(std::string(state.range(0) == 0 ? "dispatch" : state.range(0) == 1 ? "scalar" : state.range(0) == 2 ? "sse2" : "avx2") +
-                   ", worst " + sheets[worst].name);
+                   (record ? ", span record" : ", one run") + ", worst " + sheets[worst].name);
 }
-BENCHMARK(BM_BlendMaskedDemoSpritesVsPixman)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendMaskedDemoSpritesVsPixman)->ArgsProduct({{0, 1, 2, 3}, {1, 0}})->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "render/animation.h"
 #include "render/blend.h"
+#include "render/coverage_spans.h"
 #include "render/render.h"
 #include "shell/game.h"
 
@@ -15,9 +16,10 @@ struct Picture {
     const uint8_t* data = nullptr;
     int64_t width = 0, height = 0;
     bool bottomUp = true;
-    const uint8_t* Row(int64_t y) const {
-        return data + static_cast<size_t>(bottomUp ? height - 1 - y : y) * static_cast<size_t>(width) * 3;
-    }
+    // Where a coverage picture is 0 or 255, when known.
+    const blend::CoverageSpans* spans = nullptr;
+    size_t MemoryRow(int64_t y) const { return static_cast<size_t>(bottomUp ? height - 1 - y : y); }
+    const uint8_t* Row(int64_t y) const { return data + MemoryRow(y) * static_cast<size_t>(width) * 3; }
 };
 
 Picture FramePic(const uint8_t* p) { return {p, kScreenW, kScreenH, true}; }
@@ -28,6 +30,11 @@ Picture PlanePic(const uint8_t* p) { return {p, kPlaneW, kPlaneRows, false}; }
 // holds far more rows than a text plane: 14 labels of 24 rows.
 constexpr int kMaskPlaneRows = kFrameBytes / (kPlaneW * 3);  // 426
 Picture MaskPlanePic(const uint8_t* p) { return {p, kPlaneW, kMaskPlaneRows, false}; }
+
+bool Apart(const uint8_t* a, size_t an, const uint8_t* b, size_t bn) {
+    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    return x + an <= y || y + bn <= x;
+}
 
 struct ColourRun {
     const uint8_t* p = nullptr;
@@ -54,11 +61,36 @@ void Blit(uint8_t* dst, int64_t dx, int64_t dy, const Picture& col, ColourRun ru
     }
     if (lo >= hi || r0 >= r1) return;
     const size_t n = static_cast<size_t>(hi - lo) * 3;
-    for (int64_t r = r0; r < r1; ++r) {
-        uint8_t* d = dst + static_cast<size_t>(kScreenH - 1 - (dy + r)) * 1920 + static_cast<size_t>(dx + lo) * 3;
-        const uint8_t* c = col.data ? col.Row(cy + r) + static_cast<size_t>(cx + lo) * 3 : run.p + lo * 3;
-        const uint8_t* a = cov.Row(ay + r) + static_cast<size_t>(ax + lo) * 3;
-        blend::MaskedRun(d, c, a, n, level);
+    const size_t from = static_cast<size_t>(ax + lo) * 3;
+    auto rowDst = [&](int64_t r) {
+        return dst + static_cast<size_t>(kScreenH - 1 - (dy + r)) * 1920 + static_cast<size_t>(dx + lo) * 3;
+    };
+    auto rowColour = [&](int64_t r) {
+        return col.data ? col.Row(cy + r) + static_cast<size_t>(cx + lo) * 3 : run.p + lo * 3;
+    };
+    const bool spans = cov.spans && cov.spans->Valid() && cov.bottomUp &&
+                       cov.width * 3 == int64_t(blend::CoverageSpans::kRowBytes) &&
+                       cov.height == int64_t(blend::CoverageSpans::kRows);
+    if (!spans) {
+        for (int64_t r = r0; r < r1; ++r) blend::MaskedRun(rowDst(r), rowColour(r), cov.Row(ay + r) + from, n, level);
+        return;
+    }
+    // With a span record a row is a few short stretches: the processor streams them well only in
+    // the buffers' own order (bottom-up, the last screen row first) and with the next rows asked
+    // for ahead. A draw onto its own pictures keeps the screen order.
+    const uint8_t* colLo = col.data ? col.data : run.p;
+    const size_t colBytes = col.data ? static_cast<size_t>(col.width * col.height * 3) : run.bytes;
+    const bool upward = Apart(dst, kFrameBytes, colLo, colBytes) &&
+                        Apart(dst, kFrameBytes, cov.data, static_cast<size_t>(cov.width * cov.height * 3)) &&
+                        (!col.data || col.bottomUp);
+    const int64_t first = upward ? r1 - 1 : r0, step = upward ? -1 : 1, count = r1 - r0;
+    for (int64_t k = 0, r = first; k < count; ++k, r += step) {
+        if (k + 2 < count) {
+            const int64_t ahead = r + 2 * step;
+            cov.spans->Prefetch(rowDst(ahead), rowColour(ahead), cov.Row(ay + ahead) + from, cov.MemoryRow(ay + ahead),
+                                from, from + n);
+        }
+        cov.spans->Blend(rowDst(r), rowColour(r), cov.Row(ay + r) + from, cov.MemoryRow(ay + r), from, from + n, level);
     }
 }
 
@@ -80,9 +112,11 @@ void SheetRect(uint8_t* dst, const uint8_t* colour, const uint8_t* alpha, int x,
 }
 
 void SpriteRect(uint8_t* dst, const uint8_t* colour, const uint8_t* alpha, int x, int y, int srcX, int width,
-                int height, int32_t level) {
+                int height, int32_t level, const blend::CoverageSpans* spans) {
     if (!WidthDrawable(width)) return;
-    Blit(dst, x, y, FramePic(colour), {}, srcX, 0, FramePic(alpha), srcX, 0, width, height, level);
+    Picture cov = FramePic(alpha);
+    cov.spans = spans;
+    Blit(dst, x, y, FramePic(colour), {}, srcX, 0, cov, srcX, 0, width, height, level);
 }
 
 void ItemRect(uint8_t* dst, const uint8_t* colour, const uint8_t* alpha, int x, int y, int sx, int sy,
@@ -121,7 +155,7 @@ struct Composer {
     void Character(int slot) {
         const LayerRecord& l = L[LayerCharacter0 + slot];
         SpriteRect(out, r.CharacterColour[slot].data(), r.CharacterAlpha[slot].data(), l.x, l.y, l.srcX,
-                   l.width, l.height, l.level);
+                   l.width, l.height, l.level, &r.CharacterSpans[slot]);
     }
 
     void Background();

@@ -78,6 +78,11 @@ void CharacterChangeEnd(Game& g, LayerRecord& R) {
     const int slot = R.param == 0 ? 0 : 1;
     CopyFrame(g.render.CharacterColour[slot], g.render.NextBackgroundBuffer);
     CopyFrame(g.render.CharacterAlpha[slot], g.render.MaskBuffer);
+    // The character's coverage is now the incoming picture's: its span record follows.
+    if (g.render.CharacterAlpha[slot].size() >= size_t(kFrameBytes) && g.render.MaskBuffer.size() >= size_t(kFrameBytes))
+        g.render.CharacterSpans[slot].Build(g.render.CharacterAlpha[slot].data());
+    else
+        g.render.CharacterSpans[slot].Clear();
 }
 
 void ScrollEnd(Game& g, LayerRecord& R, bool keepNextRate) {

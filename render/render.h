@@ -2,6 +2,9 @@
 #include <cstdint>
 
 struct Game;
+namespace blend {
+class CoverageSpans;
+}
 
 // The fade rate of a scene command's speed class: 1 slow, 2 normal, any other fast (0 means
 // "at once" and is handled by each command before it asks for a rate).
@@ -16,10 +19,11 @@ int BlendMasked(uint8_t* dst, const uint8_t* src, const uint8_t* coverage, int l
 // nothing; rows and columns outside either picture are skipped.
 // SheetRect: rows y.. from srcY..; SpriteRect: rows y.. from the top of the sheet (srcY unused);
 // ItemRect: height + 1 rows from y - 1, source from sy - 1.
+// A valid span record of `alpha` lets SpriteRect pass over its empty and solid parts.
 void SheetRect(uint8_t* dst, const uint8_t* colour, const uint8_t* alpha, int x, int y, int srcX, int srcY,
                int width, int height, int32_t level);
 void SpriteRect(uint8_t* dst, const uint8_t* colour, const uint8_t* alpha, int x, int y, int srcX, int width,
-                int height, int32_t level);
+                int height, int32_t level, const blend::CoverageSpans* spans = nullptr);
 void ItemRect(uint8_t* dst, const uint8_t* colour, const uint8_t* alpha, int x, int y, int sx, int sy,
               int width, int height, int32_t level);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/animation_state.h"
+#include "render/coverage_spans.h"
 #include "render/option_screen_state.h"
 
 constexpr int kScreenW = 640;
@@ -67,6 +68,20 @@ struct RenderState {
     std::vector<uint8_t> ThumbnailSheet;
     std::vector<uint8_t> ThumbnailAlpha;
     std::vector<uint8_t> SpriteScratch;
+
+    // Where CharacterAlpha[slot] is 0 or 255, for the character draws. Anything that writes into
+    // CharacterAlpha rebuilds or clears it under StateLock: LoadSprite does for whatever it
+    // decodes, and a failed load clears it (its callers may fill the buffer themselves afterwards).
+    blend::CoverageSpans CharacterSpans[2];
+    // The character slot whose CharacterAlpha holds byte `p`, or -1.
+    int CharacterAlphaSlot(const uint8_t* p) const {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        for (int s = 0; s < 2; ++s) {
+            const auto begin = reinterpret_cast<uintptr_t>(CharacterAlpha[s].data());
+            if (at >= begin && at - begin < CharacterAlpha[s].size()) return s;
+        }
+        return -1;
+    }
 
     AnimationState animation;
     OptionScreenState option;

@@ -138,6 +138,7 @@ bool StartRenderer(Game& g) {
         Allocate(r.TextColour, kTextPlaneBytes + 8);
         Allocate(r.TextCoverage, kTextPlaneBytes + 8);
         Allocate(r.SpriteScratch, kSpriteScratchBytes);
+        for (auto& spans : r.CharacterSpans) spans.Clear();
     }
     if (g.platform.headless || r.Thread || !g.platform.clock) return true;
     auto t = std::make_shared<RenderThread>();
@@ -159,6 +160,7 @@ void StopRenderer(Game& g) {
                     &r.CharacterAlpha[0], &r.CharacterColour[1], &r.CharacterAlpha[1], &r.ComposeBuffer,
                     &r.TextColour, &r.TextCoverage, &r.SpriteScratch})
         Release(*b);
+    for (auto& spans : r.CharacterSpans) spans.Clear();
     r.Memo.reset();
 }
 
