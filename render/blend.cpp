@@ -2,6 +2,7 @@
 
 #include "render/render.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if ADV_BLEND_X86
@@ -50,9 +51,9 @@ inline void MaskedBytes64(uint8_t* __restrict dst, const uint8_t* __restrict src
 inline void FullBytes64(uint8_t* __restrict dst, const uint8_t* __restrict src, uint16_t level) {
     if (level == 255) {
         for (size_t i = 0; i < 64; ++i) {
+            // s - min(2, s - d) where s is above d, s elsewhere; in this form without a select.
             const uint8_t s = src[i], d = dst[i];
-            const uint8_t up = s > d ? static_cast<uint8_t>(s - d) : 0;
-            dst[i] = static_cast<uint8_t>(s - (up < 2 ? up : 2));
+            dst[i] = std::max(static_cast<uint8_t>(s - std::min<uint8_t>(s, 2)), std::min(s, d));
         }
         return;
     }
