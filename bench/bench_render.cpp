@@ -28,6 +28,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#if ADV_BLEND_X86
+// The picture decoder's AVX-512 form leaves vector registers 16..31 in use (vzeroupper does not
+// clear them), and while they are, every SSE instruction without a VEX prefix in this thread runs
+// several times slower: the scalar and SSE2 blends and pixman alike. Those forms only run where
+// there is no AVX2, and so none of that decoder either; both sides are timed from a clean state.
+[[gnu::target("avx512f")]] void ClearHighVectorRegisters() {
+    asm volatile(
+        "vpxord %%xmm16, %%xmm16, %%xmm16\n\tvpxord %%xmm17, %%xmm17, %%xmm17\n\t"
+        "vpxord %%xmm18, %%xmm18, %%xmm18\n\tvpxord %%xmm19, %%xmm19, %%xmm19\n\t"
+        "vpxord %%xmm20, %%xmm20, %%xmm20\n\tvpxord %%xmm21, %%xmm21, %%xmm21\n\t"
+        "vpxord %%xmm22, %%xmm22, %%xmm22\n\tvpxord %%xmm23, %%xmm23, %%xmm23\n\t"
+        "vpxord %%xmm24, %%xmm24, %%xmm24\n\tvpxord %%xmm25, %%xmm25, %%xmm25\n\t"
+        "vpxord %%xmm26, %%xmm26, %%xmm26\n\tvpxord %%xmm27, %%xmm27, %%xmm27\n\t"
+        "vpxord %%xmm28, %%xmm28, %%xmm28\n\tvpxord %%xmm29, %%xmm29, %%xmm29\n\t"
+        "vpxord %%xmm30, %%xmm30, %%xmm30\n\tvpxord %%xmm31, %%xmm31, %%xmm31\n\tvzeroupper" ::
+            : "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24", "xmm25", "xmm26",
+              "xmm27", "xmm28", "xmm29", "xmm30", "xmm31");
+}
+void CleanVectorState() {
+    if (__builtin_cpu_supports("avx512f")) ClearHighVectorRegisters();
+}
+#else
+void CleanVectorState() {}
+#endif
+
 void Noise(std::vector<uint8_t>& b, uint32_t seed) {
     for (auto& v : b) {
         seed = seed * 1664525u + 1013904223u;
@@ -216,6 +241,7 @@ void BM_BlendMaskedDemoSpritesVsPixman(benchmark::State& state) {
         pdst[i] = 0xFF000000u | uint32_t(d[2]) << 16 | uint32_t(d[1]) << 8 | d[0];
     }
     pixman_image_t* pd = pixman_image_create_bits(PIXMAN_x8r8g8b8, W, H, pwork.data(), W * 4);
+    CleanVectorState();
     std::vector<double> ours(all.size()), theirs(all.size());
     for (auto _ : state) {
         for (size_t k = 0; k < all.size(); ++k) {
