@@ -363,6 +363,8 @@ ADV_VBMI RleResult Decode24Vbmi(std::span<const uint8_t> in, uint8_t* out, size_
         }
         if (!RunGroup24(flags, p, out, at, pixels)) break;
     }
+    // Legacy-encoded vector code after this (ours and the libraries') would pay for dirty upper halves.
+    _mm256_zeroupper();
     return DecodeCareful<3>(in, p, out, nullptr, at, pixels);
 }
 
@@ -388,6 +390,7 @@ ADV_VBMI RleResult Decode32Vbmi(std::span<const uint8_t> in, uint8_t* colour, ui
         }
         if (!RunGroup32(flags, p, colour, alpha, at, pixels)) break;
     }
+    _mm256_zeroupper();
     return DecodeCareful<4>(in, p, colour, alpha, at, pixels);
 }
 
