@@ -120,13 +120,6 @@ bool Dialog::Apply(Game& g, const DialogAction& a, std::string& why) {
 
 namespace {
 
-// Follows the picture's scale, so a dialog over a full-screen picture keeps its proportion.
-float DialogScale() {
-    const ImVec2 d = ImGui::GetIO().DisplaySize;
-    const float s = std::min(d.x / 640.0f, d.y / 500.0f);
-    return s > 0.5f ? s : 1.0f;
-}
-
 void DrawDialog(Game& g, Dialog& d) {
     const float s = DialogScale();
     // Slot titles and other texts from the game may need glyphs the font does not hold yet.

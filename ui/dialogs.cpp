@@ -66,6 +66,12 @@ int DismissAnswer(BoxButtons buttons) {
     return AnswerOk;
 }
 
+float DialogScale() {
+    const ImVec2 d = ImGui::GetIO().DisplaySize;
+    const float s = std::min(d.x / 640.0f, d.y / 500.0f);
+    return s > 0.5f ? s : 1.0f;
+}
+
 bool BeginDialogWindow(const char* title, float width, float height) {
     DimBackground();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -84,6 +90,14 @@ void DrawMessageBox(MessageBoxView& box) {
     const ButtonSet set = ButtonsFor(box.buttons);
     // A stable id: the caption may repeat between boxes, the window must not keep old state.
     const std::string title = box.caption + "###message-box";
+    // Inside the game window a box grows with the picture as the dialogs do: the font by the
+    // window's font scale, its own measures and the spacing of the style by the same factor.
+    const float s = box.ownWindow ? 1.0f : DialogScale();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 windowPadding(style.WindowPadding.x * s, style.WindowPadding.y * s);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, windowPadding);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x * s, style.FramePadding.y * s));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x * s, style.ItemSpacing.y * s));
     bool open;
     if (box.ownWindow) {
         // The whole desktop window; it is fitted to what the contents need (`size`).
@@ -96,9 +110,10 @@ void DrawMessageBox(MessageBoxView& box) {
     } else {
         open = BeginDialogWindow(title.c_str(), 0.0f);
     }
+    int focused = -1;
     if (open) {
-        const ImGuiStyle& style = ImGui::GetStyle();
-        ImGui::Dummy(ImVec2(260, 0));
+        ImGui::SetWindowFontScale(s);
+        ImGui::Dummy(ImVec2(260 * s, 0));
         const float iconX = ImGui::GetCursorPosX();
         DrawIcon(box.icon);
         const float textX = ImGui::GetCursorPosX();
@@ -106,20 +121,24 @@ void DrawMessageBox(MessageBoxView& box) {
         const float textW = ImGui::CalcTextSize(box.text.c_str()).x + (textX - iconX);
         ImGui::Spacing();
         ImGui::Separator();
-        const float bw = 96.0f;
+        const float bw = 96.0f * s;
         const float total = bw * set.count + ImGui::GetStyle().ItemSpacing.x * (set.count - 1);
         ImGui::SetCursorPosX((ImGui::GetWindowContentRegionMax().x - total) * 0.5f);
         for (int i = 0; i < set.count; ++i) {
             if (i > 0) ImGui::SameLine();
-            if (i == 0 && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
             if (ImGui::Button(set.labels[i], ImVec2(bw, 0))) box.answer = set.answers[i];
+            // The first button has the focus as the box opens; the arrow keys move it.
+            if (i == 0) ImGui::SetItemDefaultFocus();
+            if (ImGui::IsItemFocused()) focused = i;
         }
-        box.size[0] = std::max(260.0f, textW) + 2 * style.WindowPadding.x;
-        box.size[1] = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
+        box.size[0] = std::max(260.0f, textW) + 2 * windowPadding.x;
+        box.size[1] = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + windowPadding.y;
     }
     EndDialogWindow();
+    ImGui::PopStyleVar(3);
     if (box.answer != 0) return;
-    if (KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter)) box.answer = set.answers[0];
+    // Return presses the button with the focus, as Space and a controller's A do.
+    if (KeyPressed(ImGuiKey_Enter) || KeyPressed(ImGuiKey_KeyPadEnter)) box.answer = set.answers[focused < 0 ? 0 : focused];
     else if (KeyPressed(ImGuiKey_Escape)) box.answer = set.answers[set.count - 1];
     else if (box.buttons == BoxButtons::YesNo && ScancodePressed(SDL_SCANCODE_Y)) box.answer = AnswerYes;
     else if (box.buttons == BoxButtons::YesNo && ScancodePressed(SDL_SCANCODE_N)) box.answer = AnswerNo;

@@ -19,11 +19,16 @@ struct MessageBoxView {
     float size[2] = {0, 0};
 };
 
-// One turn of a box centred over the display. Return chooses the first button, Escape the last
+// One turn of a box centred over the display, at the dialogs' scale in the game window. The
+// first button has the focus at first; Return and Space press the focused one, Escape the last
 // (No, Cancel, or OK for a lone button), Y and N answer a Yes/No box.
 void DrawMessageBox(MessageBoxView& box);
 // The answer a box takes when it is dismissed without a choice (window closed).
 int DismissAnswer(BoxButtons buttons);
+
+// How much larger than at 1x the window's dialogs and boxes are drawn: they follow the picture's
+// scale, so one over a full-screen picture keeps its proportion. Within an ImGui frame.
+float DialogScale();
 
 // The frame every game dialog is drawn in: centred, titled, not movable, over a dimmed picture.
 // Always pair with EndDialogWindow().

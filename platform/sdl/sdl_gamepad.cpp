@@ -118,7 +118,10 @@ bool SdlGamepads::Handle(const SDL_Event& e, bool modal) {
                 return true;
             }
             if (modal) {
-                if (modalKey && KeyFor(b) != Key::Count) modalKey(KeyFor(b));
+                // A presses the control with the focus, which is Space there: Return would be the
+                // box's first button whatever the D-pad chose.
+                const Key k = b == PadButton::A ? Key::Space : KeyFor(b);
+                if (modalKey && k != Key::Count) modalKey(k);
                 return true;
             }
             if (menuActive && menuActive() && menuKey) {

@@ -25,7 +25,7 @@ public:
     // A chooses, B and Start close it. Gets the key it should act on.
     std::function<bool()> menuActive;
     std::function<void(Key)> menuKey;
-    // A box or dialog: A is Return, B is Escape, the D-pad the arrow keys.
+    // A box or dialog: A is Space (presses the focused control), B is Escape, the D-pad the arrow keys.
     std::function<void(Key)> modalKey;
 
 private:

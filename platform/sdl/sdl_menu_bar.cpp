@@ -258,7 +258,27 @@ constexpr ImGuiWindowFlags kPlainWindow = ImGuiWindowFlags_NoDecoration | ImGuiW
                                           ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground |
                                           ImGuiWindowFlags_NoFocusOnAppearing;
 
-bool Pressed(int scancode) { return ImGui::IsKeyPressed(scancode, true); }
+thread_local const std::vector<MenuKeyPress>* gFramePresses = nullptr;
+
+// The bar's keys pressed this frame from ImGui's state: one press a key at most.
+std::vector<MenuKeyPress> PressesFromKeyState(bool alt) {
+    std::vector<MenuKeyPress> out;
+    for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_0; ++sc)
+        if (ImGui::IsKeyPressed(sc, false)) out.push_back({sc, alt, false});
+    for (int sc : {SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP, SDL_SCANCODE_DOWN})
+        if (ImGui::IsKeyPressed(sc, true)) out.push_back({sc, alt, !ImGui::IsKeyPressed(sc, false)});
+    for (int sc : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_ESCAPE})
+        if (ImGui::IsKeyPressed(sc, false)) out.push_back({sc, alt, false});
+    return out;
+}
+
+// A..Z and 0..9 as the access keys spell them, 0 for any other key.
+char AccessKeyOf(int scancode) {
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return char('A' + (scancode - SDL_SCANCODE_A));
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return char('1' + (scancode - SDL_SCANCODE_1));
+    if (scancode == SDL_SCANCODE_0) return '0';
+    return 0;
+}
 
 // From the keys themselves, not the modifier flags: a tap of Alt+letter quicker than a frame
 // still shows both keys down in the frame that sees it.
@@ -268,6 +288,8 @@ bool AltDown() {
 }
 
 }  // namespace
+
+void SetMenuKeyPresses(const std::vector<MenuKeyPress>* presses) { gFramePresses = presses; }
 
 void MenuBarWidget::Run(int32_t id) {
     if (id != 0 && choose_) choose_(id);
@@ -288,27 +310,38 @@ void MenuBarWidget::PadKey(::Key k) {
 void MenuBarWidget::Keyboard() {
     const ImGuiIO& io = ImGui::GetIO();
     const bool alt = AltDown();
+    const std::vector<MenuKeyPress> presses = gFramePresses ? *gFramePresses : PressesFromKeyState(alt);
     // A lone tap of Alt gives the bar the keyboard; Alt used with a letter does not.
     if (alt && !altHeld_) altUsed_ = false;
     for (int sc = 0; sc < 512 && alt; ++sc)
         if (sc != SDL_SCANCODE_LALT && sc != SDL_SCANCODE_RALT && io.KeysDown[sc]) altUsed_ = true;
+    for (const MenuKeyPress& p : presses)
+        if (p.alt && p.scancode != SDL_SCANCODE_LALT && p.scancode != SDL_SCANCODE_RALT) altUsed_ = true;
     if (!alt && altHeld_ && !altUsed_) nav_.AltTapped();
     altHeld_ = alt;
 
-    for (int k = 0; k < 36; ++k) {
-        const int sc = k < 26 ? SDL_SCANCODE_A + k : (k == 26 ? SDL_SCANCODE_0 : SDL_SCANCODE_1 + (k - 27));
-        if (!ImGui::IsKeyPressed(sc, false)) continue;
-        const char key = k < 26 ? char('A' + k) : char('0' + (k == 26 ? 0 : k - 26));
-        Run(alt ? nav_.AltLetter(key) : nav_.Letter(key));
+    for (const MenuKeyPress& p : presses) {
+        if (const char key = AccessKeyOf(p.scancode)) {
+            if (!p.repeat) Run(p.alt ? nav_.AltLetter(key) : nav_.Letter(key));
+            continue;
+        }
+        // The walk keys are the bar's only while it has the keyboard; the arrows repeat.
+        if (!nav_.Active()) continue;
+        switch (p.scancode) {
+            case SDL_SCANCODE_LEFT: Run(nav_.Press(MenuBarNav::Key::Left)); break;
+            case SDL_SCANCODE_RIGHT: Run(nav_.Press(MenuBarNav::Key::Right)); break;
+            case SDL_SCANCODE_UP: Run(nav_.Press(MenuBarNav::Key::Up)); break;
+            case SDL_SCANCODE_DOWN: Run(nav_.Press(MenuBarNav::Key::Down)); break;
+            case SDL_SCANCODE_RETURN:
+            case SDL_SCANCODE_KP_ENTER:
+                if (!p.repeat) Run(nav_.Press(MenuBarNav::Key::Enter));
+                break;
+            case SDL_SCANCODE_ESCAPE:
+                if (!p.repeat) Run(nav_.Press(MenuBarNav::Key::Escape));
+                break;
+            default: break;
+        }
     }
-    if (!nav_.Active()) return;
-    if (Pressed(SDL_SCANCODE_LEFT)) Run(nav_.Press(MenuBarNav::Key::Left));
-    if (Pressed(SDL_SCANCODE_RIGHT)) Run(nav_.Press(MenuBarNav::Key::Right));
-    if (Pressed(SDL_SCANCODE_UP)) Run(nav_.Press(MenuBarNav::Key::Up));
-    if (Pressed(SDL_SCANCODE_DOWN)) Run(nav_.Press(MenuBarNav::Key::Down));
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER, false))
-        Run(nav_.Press(MenuBarNav::Key::Enter));
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false)) Run(nav_.Press(MenuBarNav::Key::Escape));
 }
 
 void MenuBarWidget::Draw(bool shown, float height, bool interactive) {

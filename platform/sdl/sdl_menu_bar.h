@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "ui/menu_state.h"
@@ -64,6 +65,17 @@ private:
     bool active_ = false, byKeyboard_ = false, dropped_ = false;
     int open_ = -1, hot_ = -1, item_ = -1;
 };
+
+// A key press as the window received it. Several can come between two frames; the bar's keyboard
+// walk takes each of them, in order.
+struct MenuKeyPress {
+    int scancode = 0;
+    bool alt = false;     // Alt was down as the key went down
+    bool repeat = false;  // the desktop's auto-repeat
+};
+// The presses of the frame being drawn, set by the window around each frame. Without them (null)
+// the bar reads ImGui's key state, which sees a key pressed several times in a frame once.
+void SetMenuKeyPresses(const std::vector<MenuKeyPress>* presses);
 
 class MenuBarWidget {
 public:

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 #include <imgui_impl_sdlrenderer.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -85,6 +86,16 @@ int ScancodeFor(Key k) {
         case Key::X: return SDL_SCANCODE_X;
         default: return SDL_SCANCODE_UNKNOWN;
     }
+}
+
+// The SDL backends on the current context, which has its font already.
+void InitImGuiBackends(SDL_Window* window, SDL_Renderer* renderer) {
+    ImGui_ImplSDL2_InitForSDLRenderer(window);
+    ImGui_ImplSDLRenderer_Init(renderer);
+    // The arrow keys move the focus over a box's or dialog's controls and Space presses the one
+    // that has it; a game controller's D-pad and A arrive as those keys. The backend has mapped
+    // the keys keyboard navigation needs by now.
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
 }
 
 }  // namespace
@@ -204,8 +215,7 @@ bool ImGuiSurface::Open(const std::string& title, int w, int h, unsigned extraFl
     imgui = ImGui::CreateContext();
     ImGui::SetCurrentContext(imgui);
     SetupDialogFont();
-    ImGui_ImplSDL2_InitForSDLRenderer(window);
-    ImGui_ImplSDLRenderer_Init(renderer);
+    InitImGuiBackends(window, renderer);
     if (previous) ImGui::SetCurrentContext(previous);
     return true;
 }
@@ -232,6 +242,10 @@ void ImGuiSurface::Feed(const void* raw) {
     ImGui::SetCurrentContext(imgui);
     if (ev.type == SDL_KEYDOWN) {
         downThisFrame.push_back(ev.key.keysym.scancode);
+        // A window that does not draw for a while (a hung game) keeps only the first presses.
+        constexpr size_t kMaxPresses = 256;
+        if (presses.size() < kMaxPresses)
+            presses.push_back({int(ev.key.keysym.scancode), (ev.key.keysym.mod & KMOD_ALT) != 0, ev.key.repeat != 0});
     } else if (ev.type == SDL_KEYUP &&
                std::find(downThisFrame.begin(), downThisFrame.end(), int(ev.key.keysym.scancode)) != downThisFrame.end()) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(&ev);
@@ -262,10 +276,15 @@ void ImGuiSurface::BeginFrame() {
         SDL_GetMouseState(&x, &y);
         ImGui::GetIO().MousePos = ImVec2(float(x), float(y));
     }
+    framePresses.swap(presses);
+    presses.clear();
+    SetMenuKeyPresses(&framePresses);
     ImGui::NewFrame();
 }
 
 void ImGuiSurface::EndFrame() {
+    SetMenuKeyPresses(nullptr);
+    framePresses.clear();
     ImGui::Render();
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     SDL_RenderPresent(renderer);
@@ -460,6 +479,10 @@ void SdlWindow::SetGamepads(SdlGamepads* pads) {
 void SdlWindow::FeedModalKey(Key k) {
     const int sc = ScancodeFor(k);
     if (sc == SDL_SCANCODE_UNKNOWN || !Created()) return;
+    // The focus shows from the controller's first press on, and A presses what it shows; ImGui
+    // keeps it hidden (and Space idle) until the keyboard moved it.
+    ImGui::SetCurrentContext(surface_.imgui);
+    ImGui::GetCurrentContext()->NavDisableHighlight = false;
     // Down and up at once: the surface holds the release back until a frame has seen the press.
     SDL_Event ev{};
     ev.type = SDL_KEYDOWN;
@@ -840,8 +863,7 @@ bool SdlWindow::RunModal(const std::function<bool()>& frame) {
         own = ImGui::CreateContext();
         ImGui::SetCurrentContext(own);
         SetupDialogFont();
-        ImGui_ImplSDL2_InitForSDLRenderer(surface_.window);
-        ImGui_ImplSDLRenderer_Init(surface_.renderer);
+        InitImGuiBackends(surface_.window, surface_.renderer);
     }
     ImGuiContext* savedMain = surface_.imgui;
     surface_.imgui = own;

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_gamepad.h"
+#include "platform/sdl/sdl_menu_bar.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -74,6 +75,9 @@ struct ImGuiSurface {
 
     std::vector<unsigned char> heldBack;  // whole SDL events
     std::vector<int> downThisFrame;       // scancodes
+    // Every key press since the last frame began, in order, and those of the frame being drawn:
+    // ImGui's key state sees a key tapped twice between frames once, the menu bar must see both.
+    std::vector<MenuKeyPress> presses, framePresses;
 };
 
 class SdlWindow : public Window {

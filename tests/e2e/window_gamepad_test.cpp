@@ -41,7 +41,8 @@ struct NamedButton {
 constexpr NamedButton kButtons[] = {
     {"a", SDL_CONTROLLER_BUTTON_A},           {"b", SDL_CONTROLLER_BUTTON_B},
     {"start", SDL_CONTROLLER_BUTTON_START},   {"up", SDL_CONTROLLER_BUTTON_DPAD_UP},
-    {"down", SDL_CONTROLLER_BUTTON_DPAD_DOWN}, {"lb", SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
+    {"down", SDL_CONTROLLER_BUTTON_DPAD_DOWN}, {"right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+    {"lb", SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
     {"rb", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}};
 struct NamedAxis {
     const char* name;
@@ -230,7 +231,8 @@ protected:
     std::string Pixels(int x, int y, int w, int h) {
         const std::string file = runDir + "/crop.rgb";
         fs::remove(file);
-        X("import -window " + window + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+        // Bounded: a window that went away can leave import waiting.
+        X("timeout 5 import -window " + window + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
           std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:" + file);
         return File("crop.rgb");
     }
@@ -304,6 +306,60 @@ TEST_F(WindowGamepad, PagesMenuChoiceAndQuitWithAControllerPluggedInWhilePlaying
     Controller("tap a");
     EXPECT_EQ(WaitFor(player, 10), 0) << "A in the box did not say yes to quitting";
     player = -1;
+}
+
+// The D-pad moves the focus in a box and a dialog, and A presses whatever button has it: No in
+// the quit box, Cancel in the settings dialog, after A chose full screen there.
+TEST_F(WindowGamepad, APressesTheFocusedButtonInBoxesAndDialogs) {
+    UsePrivateLockDir();
+    TinyGame game(kBlocks);
+    Start(game, {"--texthook", "stdout"});
+    ASSERT_TRUE(WaitUntil([&] { return Said("Ａ"); }, 20)) << "the first page never showed";
+    Controller("attach");
+    ASSERT_TRUE(WaitUntil([&] { return Count(File("err.txt"), "game controller:") == 1; }, 5));
+    // Boxes and dialogs are filled with this grey; the dimmed picture has none of it.
+    auto boxGrey = [&] {
+        const std::string px = Pixels(0, 20, 640, 480);
+        size_t n = 0;
+        for (size_t i = 0; i + 2 < px.size(); i += 3) n += px.compare(i, 3, "\xF0\xF0\xF0") == 0;
+        return n;
+    };
+
+    // The last item of the first menu asks whether to quit; right is No.
+    Controller("tap start");
+    ASSERT_TRUE(WaitUntil([&] { return MenuOpen(); }, 5)) << "Start did not open the menu";
+    Controller("tap up");
+    Controller("tap a");
+    ASSERT_TRUE(WaitUntil([&] { return boxGrey() > 5000; }, 5)) << "no quit box";
+    Controller("tap right");
+    Controller("tap a");
+    bool ended = false;
+    const bool answered = WaitUntil([&] {
+        int status = 0;
+        ended = ::waitpid(player, &status, WNOHANG) != 0;
+        return ended || boxGrey() < 1000;
+    }, 5);
+    if (ended) player = -1;  // gone and reaped
+    ASSERT_FALSE(ended) << "A on No quit the game";
+    EXPECT_TRUE(answered) << "A did not answer the box";
+
+    // The fourth entry of the bar opens the settings. Down the left column and right into the
+    // screen modes reaches full screen, A picks it; down and right again is Cancel.
+    Controller("tap start");
+    ASSERT_TRUE(WaitUntil([&] { return MenuOpen(); }, 5));
+    for (int i = 0; i < 3; ++i) Controller("tap right");
+    Controller("tap a");
+    ASSERT_TRUE(WaitUntil([&] { return boxGrey() > 50000; }, 5)) << "no settings dialog";
+    for (int i = 0; i < 7; ++i) Controller("tap down");
+    Controller("tap right");
+    Controller("tap a");
+    Controller("tap down");
+    Controller("tap right");
+    Controller("tap a");
+    EXPECT_TRUE(WaitUntil([&] { return boxGrey() < 1000; }, 5)) << "A on Cancel did not close the dialog";
+    Sleep(0.5);
+    EXPECT_NE(Capture("timeout 5 xdotool getwindowgeometry " + window + " | grep Geometry").find("640x500"), std::string::npos)
+        << "the dialog's full screen was made live: OK was pressed, not Cancel";
 }
 
 // settings.ini turns the controller off; --gamepad wins over it.

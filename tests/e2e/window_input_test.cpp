@@ -304,6 +304,67 @@ TEST_F(DemoWindowInput, MenuBarFollowsThePointerBetweenClicks) {
     player = -1;
 }
 
+// Keys pressed faster than the window draws each move the open menu's highlight, in order: the
+// same keys a third of a second apart and 12 ms apart leave it on the same item.
+TEST_F(DemoWindowInput, MenuBarTakesEveryKeyOfAQuickBurst) {
+    StartWindow();
+    constexpr Box kPopup{4, kBand + 2, 136, 150};
+    auto popup = [&] {
+        const std::vector<uint8_t> w = WholeWindow();
+        std::string out;
+        if (w.empty()) return out;
+        for (int y = kPopup.y; y < kPopup.y + kPopup.h; ++y)
+            out.append(reinterpret_cast<const char*>(&w[(size_t(y) * kW + kPopup.x) * 3]), size_t(kPopup.w) * 3);
+        return out;
+    };
+    // The system menu's background just below the bar.
+    auto open = [&] {
+        const std::vector<uint8_t> w = WholeWindow();
+        const uint8_t* p = w.empty() ? nullptr : &w[(size_t(60) * kW + 150) * 3];
+        return p && p[0] == 0xF9 && p[1] == 0xF9 && p[2] == 0xF9;
+    };
+    auto waitFor = [&](const std::function<bool()>& ok, double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!ok())
+            if (std::chrono::steady_clock::now() > until) return false;
+            else Sleep(0.1);
+        return true;
+    };
+    // Alt+D, then the keys; the popup as it then shows.
+    auto walk = [&](const std::vector<std::string>& keys, bool quick) {
+        X("xdotool key alt+d");
+        EXPECT_TRUE(waitFor(open, 5)) << "Alt+D did not open the system menu";
+        Sleep(0.3);
+        const std::string first = popup();
+        if (quick) {
+            std::string all;
+            for (const auto& k : keys) all += " " + k;
+            X("xdotool key --delay 12" + all);
+        } else {
+            for (const auto& k : keys) {
+                X("xdotool key " + k);
+                Sleep(0.3);
+            }
+        }
+        Sleep(0.5);
+        const std::string shown = popup();
+        EXPECT_NE(shown, first) << "the keys did not move the highlight";
+        X("xdotool key Escape");
+        EXPECT_TRUE(waitFor([&] { return !open(); }, 5)) << "Escape did not close the menu";
+        return shown;
+    };
+    const std::vector<std::vector<std::string>> cases = {{"Down", "Down", "Down"}, {"Up", "Up"}};
+    for (const auto& keys : cases) {
+        SCOPED_TRACE(keys.front() + " x" + std::to_string(keys.size()));
+        const std::string slow = walk(keys, false), quick = walk(keys, true);
+        EXPECT_FALSE(slow.empty());
+        EXPECT_TRUE(slow == quick) << "a quick burst of keys left the highlight elsewhere than the same keys slowly";
+    }
+    kill(player, SIGTERM);
+    WaitFor(player, 10);
+    player = -1;
+}
+
 }  // namespace
 
 namespace {

@@ -112,13 +112,13 @@ TEST(SdlGamepad, MenuAndBoxTakePressesAndReleasesStillCount) {
         drain();
         menuOpen = false;
 
-        // A box: A and B answer it as Return and Escape; other buttons do nothing there.
+        // A box: A presses the focused button as Space does, B is Escape; other buttons do nothing there.
         modal = true;
         for (int b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_B}) {
             set(b, true);
             set(b, false);
         }
-        EXPECT_EQ(box, (std::vector<Key>{Key::Return, Key::Escape}));
+        EXPECT_EQ(box, (std::vector<Key>{Key::Space, Key::Escape}));
         modal = false;
         EXPECT_TRUE(sent.empty()) << "a press the menu or a box took reached the game";
 
