@@ -1,6 +1,7 @@
 #include "ui/dialog_model.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,6 +130,7 @@ void DrawDialog(Game& g, Dialog& d) {
         for (const std::string& item : c.items) NeedDialogGlyphs(item);
     }
     std::vector<DialogAction> events;
+    int focusedButton = 0;
     const std::string title = d.Title() + "###dialog" + std::to_string(d.Id());
     if (BeginDialogWindow(title.c_str(), 0.0f)) {
         ImGui::SetWindowFontScale(s);
@@ -142,6 +144,7 @@ void DrawDialog(Game& g, Dialog& d) {
             switch (c.kind) {
                 case ControlKind::Button:
                     if (ImGui::Button(c.text.c_str(), size)) events.push_back({DialogAction::Click, c.id, 0});
+                    if (c.enabled && ImGui::IsItemFocused()) focusedButton = c.id;
                     break;
                 case ControlKind::CheckBox: {
                     bool v = c.checked;
@@ -212,6 +215,31 @@ void DrawDialog(Game& g, Dialog& d) {
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         d.OnCancel(g);
         return;
+    }
+    // Up and Down walk the list's selection, as in a desktop dialog whose list has the focus
+    // (the buttons sit side by side, so these keys never move between them); a controller's
+    // D-pad arrives as these keys, so a slot can be picked without a pointer.
+    if (events.empty()) {
+        const int step = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow), true)  ? 1
+                         : ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow), true) ? -1
+                                                                                            : 0;
+        for (const DialogControl& c : d.Controls()) {
+            if (step == 0 || c.kind != ControlKind::ListBox || !c.enabled || c.items.empty()) continue;
+            const int last = static_cast<int>(c.items.size()) - 1;
+            const int to = c.selected < 0 ? 0 : std::clamp(c.selected + step, 0, last);
+            if (to != c.selected) events.push_back({DialogAction::Select, c.id, to});
+            break;
+        }
+    }
+    // Return presses the button the keyboard has put the focus on, else the default button, as
+    // in a desktop dialog. The focus counts only once it shows: it sits unseen on the first
+    // control until the keyboard or a controller moves it.
+    if (events.empty() && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))) {
+        int id = ImGui::GetCurrentContext()->NavDisableHighlight ? 0 : focusedButton;
+        if (id == 0) id = d.DefaultButton();
+        const DialogControl* b = id ? d.Find(id) : nullptr;
+        if (b && b->kind == ControlKind::Button && b->enabled) events.push_back({DialogAction::Click, id, 0});
     }
     // Handlers run after the drawing, as they may change the controls or open a box.
     for (const DialogAction& a : events) {

@@ -72,6 +72,10 @@ public:
     DialogControl& AddPicture(int id, DialogRect r, int w, int h);
     DialogControl& AddGroup(int id, std::string text, DialogRect r);
     DialogControl* Find(int id);
+    // The button Return presses when no button has the keyboard's focus (0: none), as a desktop
+    // dialog's default push button. OK (1) unless the dialog names another.
+    int DefaultButton() const { return defaultButton_; }
+    void SetDefaultButton(int id) { defaultButton_ = id; }
     const std::vector<DialogControl>& Controls() const { return controls_; }
 
     virtual void OnOpen(Game&) {}
@@ -92,6 +96,7 @@ public:
     bool Apply(Game& g, const DialogAction& a, std::string& why);
 
 private:
+    int defaultButton_ = 1;
     DialogControl& Add(int id, ControlKind kind, std::string text, DialogRect r);
     int id_;
     std::string title_;

@@ -75,6 +75,7 @@ public:
         AddLabel(kDate, "日付", {312, 130, 168, 20});
         AddButton(kOk, save ? "セーブ" : "ロード", {312, 264, 78, 28});
         AddButton(kClose, "終了", {398, 264, 78, 28});
+        SetDefaultButton(kOk);
     }
 
     void OnOpen(Game& g) override {

@@ -238,6 +238,17 @@ protected:
     }
     // The first menu's popup lies under the band at the left; its background is this grey.
     bool MenuOpen() { return Pixels(150, 60, 1, 1) == std::string("\xF9\xF9\xF9", 3); }
+    // Boxes and dialogs are filled with this grey; the dimmed picture has none of it.
+    size_t BoxGrey() {
+        const std::string px = Pixels(0, 20, 640, 480);
+        size_t n = 0;
+        for (size_t i = 0; i + 2 < px.size(); i += 3) n += px.compare(i, 3, "\xF0\xF0\xF0") == 0;
+        return n;
+    }
+    bool Windowed() {
+        return Capture("timeout 5 xdotool getwindowgeometry " + window + " | grep Geometry").find("640x500") !=
+               std::string::npos;
+    }
 
     void X(const std::string& cmd) { e2e::Run({"sh", "-c", cmd + " >/dev/null 2>&1"}, env); }
     std::string Capture(const std::string& cmd) {
@@ -317,13 +328,7 @@ TEST_F(WindowGamepad, APressesTheFocusedButtonInBoxesAndDialogs) {
     ASSERT_TRUE(WaitUntil([&] { return Said("Ａ"); }, 20)) << "the first page never showed";
     Controller("attach");
     ASSERT_TRUE(WaitUntil([&] { return Count(File("err.txt"), "game controller:") == 1; }, 5));
-    // Boxes and dialogs are filled with this grey; the dimmed picture has none of it.
-    auto boxGrey = [&] {
-        const std::string px = Pixels(0, 20, 640, 480);
-        size_t n = 0;
-        for (size_t i = 0; i + 2 < px.size(); i += 3) n += px.compare(i, 3, "\xF0\xF0\xF0") == 0;
-        return n;
-    };
+    auto boxGrey = [&] { return BoxGrey(); };
 
     // The last item of the first menu asks whether to quit; right is No.
     Controller("tap start");
@@ -358,8 +363,69 @@ TEST_F(WindowGamepad, APressesTheFocusedButtonInBoxesAndDialogs) {
     Controller("tap a");
     EXPECT_TRUE(WaitUntil([&] { return boxGrey() < 1000; }, 5)) << "A on Cancel did not close the dialog";
     Sleep(0.5);
-    EXPECT_NE(Capture("timeout 5 xdotool getwindowgeometry " + window + " | grep Geometry").find("640x500"), std::string::npos)
-        << "the dialog's full screen was made live: OK was pressed, not Cancel";
+    EXPECT_TRUE(Windowed()) << "the dialog's full screen was made live: OK was pressed, not Cancel";
+}
+
+// The keyboard alone: Return presses the button the arrow keys put the focus on, and the
+// default button (OK) while the focus is on no button or not shown yet.
+TEST_F(WindowGamepad, ReturnPressesTheFocusedButtonElseTheDialogsDefault) {
+    UsePrivateLockDir();
+    TinyGame game(kBlocks);
+    Start(game, {"--texthook", "stdout"});
+    ASSERT_TRUE(WaitUntil([&] { return Said("Ａ"); }, 20)) << "the first page never showed";
+    X("xdotool mousemove --window " + window + " 320 300");  // the keys go where the pointer is
+    auto keys = [&](const std::string& k) {
+        X("xdotool key --delay 150 " + k);
+        Sleep(0.3);
+    };
+    auto openSettings = [&] {
+        keys("alt+w");
+        return WaitUntil([&] { return BoxGrey() > 50000; }, 5);
+    };
+    // Down the left column and right into the screen modes is full screen; down and right
+    // again is Cancel (as with the controller above).
+    const std::string toFullScreen = "Down Down Down Down Down Down Down Right space";
+
+    ASSERT_TRUE(openSettings()) << "no settings dialog";
+    keys("Return");
+    EXPECT_TRUE(WaitUntil([&] { return BoxGrey() < 1000; }, 5)) << "Return with no focus shown did not press OK";
+    EXPECT_TRUE(Windowed());
+
+    ASSERT_TRUE(openSettings());
+    keys(toFullScreen + " Down Right Return");
+    EXPECT_TRUE(WaitUntil([&] { return BoxGrey() < 1000; }, 5)) << "Return on Cancel did not close the dialog";
+    Sleep(0.5);
+    EXPECT_TRUE(Windowed()) << "Return on the focused Cancel pressed OK";
+
+    ASSERT_TRUE(openSettings());
+    keys(toFullScreen + " Return");
+    EXPECT_TRUE(WaitUntil([&] { return !Windowed(); }, 5)) << "Return on a radio button did not press OK";
+}
+
+// A save without a pointer: Down walks the slot list, Return saves into the slot it shows and
+// Return again says yes to the question.
+TEST_F(WindowGamepad, TheKeyboardPicksASlotAndSaves) {
+    UsePrivateLockDir();
+    TinyGame game(kBlocks);
+    const std::string saves = runDir + "/saves";
+    Start(game, {"--texthook", "stdout", "--save-dir", saves});
+    ASSERT_TRUE(WaitUntil([&] { return Said("Ａ"); }, 20)) << "the first page never showed";
+    X("xdotool mousemove --window " + window + " 320 300");
+    // Saves are offered at a choice (a message page offers them only after a click in it).
+    ASSERT_TRUE(WaitUntil([&] {
+        X("xdotool key Return");
+        return WaitUntil([&] { return Said("Ｃ"); }, 1);
+    }, 10)) << "Return did not turn the pages";
+    X("xdotool key Return");
+    Sleep(1);
+    X("xdotool key alt+s");
+    ASSERT_TRUE(WaitUntil([&] { return BoxGrey() > 20000; }, 5)) << "no save dialog";
+    X("xdotool key --delay 150 Down Down Down Return");
+    Sleep(0.5);
+    X("xdotool key Return");
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(saves + "/data/save0002.odn"); }, 5))
+        << "the third slot was not saved";
+    EXPECT_FALSE(fs::exists(saves + "/data/save0000.odn") || fs::exists(saves + "/data/save0001.odn"));
 }
 
 // settings.ini turns the controller off; --gamepad wins over it.
