@@ -125,6 +125,28 @@ int WaitFor(int pid, double seconds) {
     }
 }
 
+// X tools wait for ever on a server that stopped answering; a bound turns that into a failure.
+void Shell(const std::string& cmd, const std::vector<std::string>& env) {
+    Run({"timeout", "30", "sh", "-c", cmd + " >/dev/null 2>&1"}, env);
+}
+
+std::string ShellLine(const std::string& cmd, const std::vector<std::string>& env, const std::string& scratch) {
+    Run({"timeout", "30", "sh", "-c", cmd + " >" + scratch + " 2>/dev/null"}, env);
+    std::ifstream in(scratch);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+bool WaitUntil(const std::function<bool()>& ok, double seconds, double step) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!ok()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::duration<double>(step));
+    }
+    return true;
+}
+
 int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     int pid = Spawn(argv, env);
     return pid < 0 ? -1 : WaitFor(pid, 600);

@@ -1,6 +1,7 @@
 #pragma once
 // Running the real advplayer on the built demo game and reading what it reports.
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ bool ReadTrace(const std::string& path, Trace& out);
 // Spawns a program with an argument vector (no shell) and waits; returns its exit status,
 // or -1 when it could not be started or was killed.
 int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// A shell command line run with `env`, its output dropped (xdotool, import and the like); at
+// most 30 s.
+void Shell(const std::string& cmd, const std::vector<std::string>& env);
+// The first line a shell command line prints; `scratch` is a file it may use for that.
+std::string ShellLine(const std::string& cmd, const std::vector<std::string>& env, const std::string& scratch);
+// Asks `ok` every `step` seconds until it holds (true) or `seconds` have passed (false).
+bool WaitUntil(const std::function<bool()>& ok, double seconds, double step = 0.05);
 // Starts a program without waiting; returns its process id or -1.
 int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 // Waits up to `seconds` for the process; returns its exit status, -1 when killed, -2 on time-out.

@@ -218,14 +218,7 @@ protected:
         return n;
     }
 
-    bool WaitUntil(const std::function<bool()>& ok, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!ok()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            Sleep(0.05);
-        }
-        return true;
-    }
+    bool WaitUntil(const std::function<bool()>& ok, double seconds) { return e2e::WaitUntil(ok, seconds, 0.05); }
 
     // The window's pixels (RGB, top-down, band included) in a rectangle.
     std::string Pixels(int x, int y, int w, int h) {
@@ -250,15 +243,8 @@ protected:
                std::string::npos;
     }
 
-    void X(const std::string& cmd) { e2e::Run({"sh", "-c", cmd + " >/dev/null 2>&1"}, env); }
-    std::string Capture(const std::string& cmd) {
-        const std::string out = runDir + "/capture.txt";
-        e2e::Run({"sh", "-c", cmd + " >" + out + " 2>/dev/null"}, env);
-        std::ifstream in(out);
-        std::string line;
-        std::getline(in, line);
-        return line;
-    }
+    void X(const std::string& cmd) { e2e::Shell(cmd, env); }
+    std::string Capture(const std::string& cmd) { return e2e::ShellLine(cmd, env, runDir + "/capture.txt"); }
 
     std::string runDir, pipePath, window, tag;
     std::vector<std::string> env;

@@ -134,15 +134,8 @@ protected:
         return false;
     }
 
-    void X(const std::string& cmd) { e2e::Run({"sh", "-c", cmd + " >/dev/null 2>&1"}, env); }
-    std::string Capture(const std::string& cmd) {
-        const std::string out = runDir + "/out.txt";
-        e2e::Run({"sh", "-c", cmd + " >" + out + " 2>/dev/null"}, env);
-        std::ifstream in(out);
-        std::string line;
-        std::getline(in, line);
-        return line;
-    }
+    void X(const std::string& cmd) { e2e::Shell(cmd, env); }
+    std::string Capture(const std::string& cmd) { return e2e::ShellLine(cmd, env, runDir + "/out.txt"); }
     // xdotool at a point of the picture.
     void MoveTo(int x, int y) {
         X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y + kBand));

@@ -48,15 +48,8 @@ protected:
         }
     }
 
-    void X(const std::string& cmd) { e2e::Run({"sh", "-c", cmd + " >/dev/null 2>&1"}, env); }
-    std::string Capture(const std::string& cmd) {
-        const std::string out = runDir + "/capture.txt";
-        e2e::Run({"sh", "-c", cmd + " >" + out + " 2>/dev/null"}, env);
-        std::ifstream in(out);
-        std::string line;
-        std::getline(in, line);
-        return line;
-    }
+    void X(const std::string& cmd) { e2e::Shell(cmd, env); }
+    std::string Capture(const std::string& cmd) { return e2e::ShellLine(cmd, env, runDir + "/capture.txt"); }
     // The whole screen, top-down RGB.
     std::vector<uint8_t> Screen() {
         const std::string file = runDir + "/screen.rgb";
@@ -72,14 +65,7 @@ protected:
         for (size_t i = 0; i + 2 < px.size(); i += 3) n += px[i] == 240 && px[i + 1] == 240 && px[i + 2] == 240;
         return n;
     }
-    bool WaitUntil(const std::function<bool()>& ok, double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!ok()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            Sleep(0.1);
-        }
-        return true;
-    }
+    bool WaitUntil(const std::function<bool()>& ok, double seconds) { return e2e::WaitUntil(ok, seconds, 0.1); }
 
     // Plays with `options`, asks to quit from the menu bar and measures the box; 0 when no box came.
     size_t QuitBoxArea(const std::vector<std::string>& options, const std::string& tag) {
