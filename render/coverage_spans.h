@@ -4,7 +4,7 @@
 // nothing where the coverage is 0 and no coverage where it is 255.
 //
 // The record describes the buffer as it was when built. Whoever writes into a buffer that keeps
-// one (RenderState::SpansHolding) rebuilds or clears it under the same lock; the sprite loader does
+// one (RenderState::CharacterSpans) rebuilds or clears it under the same lock; the sprite loader does
 // so for every picture it decodes. Debug builds check every span a draw uses against the buffer.
 #include <cstddef>
 #include <cstdint>
