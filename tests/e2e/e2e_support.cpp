@@ -125,6 +125,12 @@ int WaitFor(int pid, double seconds) {
     }
 }
 
+std::string MissingTool(std::initializer_list<const char*> tools) {
+    for (const char* tool : tools)
+        if (Run({"sh", "-c", std::string("command -v ") + tool + " >/dev/null"}) != 0) return tool;
+    return "";
+}
+
 // X tools wait for ever on a server that stopped answering; a bound turns that into a failure.
 void Shell(const std::string& cmd, const std::vector<std::string>& env) {
     Run({"timeout", "30", "sh", "-c", cmd + " >/dev/null 2>&1"}, env);

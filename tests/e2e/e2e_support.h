@@ -2,6 +2,7 @@
 // Running the real advplayer on the built demo game and reading what it reports.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ bool ReadTrace(const std::string& path, Trace& out);
 // Spawns a program with an argument vector (no shell) and waits; returns its exit status,
 // or -1 when it could not be started or was killed.
 int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// The first of `tools` that is not on PATH, or "" when all are.
+std::string MissingTool(std::initializer_list<const char*> tools);
 // A shell command line run with `env`, its output dropped (xdotool, import and the like); at
 // most 30 s.
 void Shell(const std::string& cmd, const std::vector<std::string>& env);

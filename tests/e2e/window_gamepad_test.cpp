@@ -130,13 +130,12 @@ const std::vector<std::string> kBlocks = {
 };
 #undef FW
 
-bool OnPath(const std::string& tool) { return e2e::Run({"sh", "-c", "command -v " + tool + " >/dev/null"}) == 0; }
 
 class WindowGamepad : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+        if (const std::string tool = e2e::MissingTool({"Xvfb", "xdotool", "import"}); !tool.empty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
         tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         runDir = TempDir("window_gamepad_" + tag);
         std::string number;

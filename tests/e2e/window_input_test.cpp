@@ -25,7 +25,6 @@ constexpr int kBand = 20;  // the menu bar above the picture
 
 void Sleep(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
-bool OnPath(const std::string& tool) { return e2e::Run({"sh", "-c", "command -v " + tool + " >/dev/null"}) == 0; }
 
 struct Box {
     int x, y, w, h;
@@ -48,8 +47,8 @@ size_t Differing(const Picture& a, const Picture& b, Box r = {0, 0, kW, kH}) {
 class DemoWindowInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+        if (const std::string tool = e2e::MissingTool({"Xvfb", "xdotool", "import"}); !tool.empty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
         ASSERT_TRUE(fs::exists(GamePath() + "/data02.odn")) << "build demo_game first";
         // Each test of this fixture runs as a process of its own, side by side with the other:
         // folders, game copies and the lock folder are its own.

@@ -22,13 +22,12 @@ namespace {
 constexpr int kScreenW = 1600, kScreenH = 1200;
 
 void Sleep(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-bool OnPath(const std::string& tool) { return e2e::Run({"sh", "-c", "command -v " + tool + " >/dev/null"}) == 0; }
 
 class DemoWindowBox : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+        if (const std::string tool = e2e::MissingTool({"Xvfb", "xdotool", "import"}); !tool.empty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
         ASSERT_TRUE(fs::exists(GamePath() + "/data02.odn")) << "build demo_game first";
         runDir = TempDir("window_scaled_box");
         std::string number;

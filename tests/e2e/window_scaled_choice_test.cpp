@@ -22,7 +22,6 @@ constexpr int kBand = 20;  // the menu bar above the picture, in window units at
 constexpr int kRowX = 300, kFirstRowY = 400, kRowStep = 24;
 
 void Sleep(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-bool OnPath(const std::string& tool) { return e2e::Run({"sh", "-c", "command -v " + tool + " >/dev/null"}) == 0; }
 
 std::vector<std::string> Lines(const std::string& file) {
     std::vector<std::string> out;
@@ -57,8 +56,8 @@ std::string HeadlessAfterChoice(const std::string& tag, int row) {
 }
 
 TEST(DemoWindowScaled, AClickOnAChoiceRowAtTwiceTheSizePicksThatRow) {
-    for (const char* tool : {"Xvfb", "xdotool"})
-        if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+    if (const std::string tool = e2e::MissingTool({"Xvfb", "xdotool"}); !tool.empty())
+        GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
     ASSERT_TRUE(fs::exists(GamePath() + "/data02.odn")) << "build demo_game first";
     const std::string first = HeadlessAfterChoice("row0", 0), second = HeadlessAfterChoice("row1", 1);
     ASSERT_FALSE(second.empty()) << "the headless run never got past the first choice";

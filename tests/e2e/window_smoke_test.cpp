@@ -19,15 +19,12 @@ using namespace e2e;
 
 namespace {
 
-bool OnPath(const std::string& tool) {
-    return e2e::Run({"sh", "-c", "command -v " + tool + " >/dev/null"}) == 0;
-}
 
 void Sleep(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
 TEST(DemoWindow, FirstMessageShowsAndEscapeQuits) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+    if (const std::string tool = e2e::MissingTool({"Xvfb", "xdotool", "import"}); !tool.empty())
+        GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
     ASSERT_TRUE(fs::exists(GamePath() + "/data02.odn")) << "build demo_game first";
     std::string game = GameCopy("window");
     std::string dir = fs::path(game).parent_path().string();
