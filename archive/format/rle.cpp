@@ -231,11 +231,12 @@ RleResult Decode32Scalar(std::span<const uint8_t> in, uint8_t* colour, uint8_t* 
 #endif
 // Painted pictures are mostly groups of literals with a few runs of two or three: there the
 // scalar form mispredicts a branch at nearly every record. With byte permutes across a whole
-// register a group of up to 21 pixels is one load, a handful of shuffles and one store.
+// register a group of up to 21 pixels, its runs at most 16 long, is one load, a handful of
+// shuffles and one store.
 struct alignas(64) GroupShape {
-    uint8_t countIndex[32];  // per record, a 32-bit lane of its repeat count (big-endian bytes swapped)
+    uint8_t countIndex[16];  // per record, the low byte of its repeat count; then the high bytes
     uint8_t recordAt[8];     // where each record starts in the group's payload
-    uint32_t countMask;      // lanes of the literals read as 0
+    uint16_t countMask;      // the literals' counts read as 0
 };
 
 std::array<GroupShape, 256> MakeGroupShapes(unsigned bpp) {
@@ -245,9 +246,9 @@ std::array<GroupShape, 256> MakeGroupShapes(unsigned bpp) {
         for (unsigned k = 0; k < 8; ++k) {
             t[f].recordAt[k] = uint8_t(off);
             if ((f >> k) & 1) {
-                t[f].countIndex[k * 4] = uint8_t(off + bpp + 1);
-                t[f].countIndex[k * 4 + 1] = uint8_t(off + bpp);
-                t[f].countMask |= 3u << (k * 4);
+                t[f].countIndex[k] = uint8_t(off + bpp + 1);
+                t[f].countIndex[k + 8] = uint8_t(off + bpp);
+                t[f].countMask = uint16_t(t[f].countMask | 0x101u << k);
                 off += bpp + 2;
             } else {
                 off += bpp;
@@ -260,26 +261,27 @@ std::array<GroupShape, 256> MakeGroupShapes(unsigned bpp) {
 const std::array<GroupShape, 256> kGroupShapes24 = MakeGroupShapes(3);
 const std::array<GroupShape, 256> kGroupShapes32 = MakeGroupShapes(4);
 
-#define ADV_VBMI [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2,popcnt")]]
+#define ADV_VBMI [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512bitalg,bmi2,popcnt")]]
 
 struct ByteLanes {
     __m512i pixelOf, phase;  // output byte j: pixel j / 3, colour byte j % 3
-    __m256i pixelIndex;      // 0, 1, 2, ...
     __m256i colourOf32, coverageOf32;  // eight 32-bit literals: their colour, their coverage thrice
+    __m512i pixelOfLane[3];  // lane 8j + k: pixel 8b + j, to compare with the end of record k
     ADV_VBMI ByteLanes() {
-        alignas(64) uint8_t q[64], c[64], i[32], c32[32], a32[32];
+        alignas(64) uint8_t q[64], c[64], c32[32], a32[32], pj[3][64];
         for (int j = 0; j < 64; ++j) {
             q[j] = uint8_t(j / 3);
             c[j] = uint8_t(j % 3);
         }
         for (int j = 0; j < 32; ++j) {
-            i[j] = uint8_t(j);
             c32[j] = uint8_t(j / 3 * 4 + j % 3);
             a32[j] = uint8_t(j / 3 * 4 + 3);
         }
+        for (int j = 0; j < 64; ++j)
+            for (int b = 0; b < 3; ++b) pj[b][j] = uint8_t(8 * b + j / 8);
+        for (int b = 0; b < 3; ++b) pixelOfLane[b] = _mm512_load_si512(pj[b]);
         pixelOf = _mm512_load_si512(q);
         phase = _mm512_load_si512(c);
-        pixelIndex = _mm256_load_si256(reinterpret_cast<const __m256i*>(i));
         colourOf32 = _mm256_load_si256(reinterpret_cast<const __m256i*>(c32));
         coverageOf32 = _mm256_load_si256(reinterpret_cast<const __m256i*>(a32));
     }
@@ -295,27 +297,27 @@ struct ShortGroup {
 
 ADV_VBMI [[gnu::always_inline]] inline ShortGroup PlanShortGroup(const ByteLanes& l, const GroupShape& g,
                                                                  __m512i payload) {
-    const __m512i counts = _mm512_maskz_permutexvar_epi8(
-        __mmask64(g.countMask), _mm512_zextsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(g.countIndex))),
-        payload);
-    // Lengths (a literal 1, a run its count + 1), then where each record ends.
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i ends = _mm256_add_epi32(_mm512_castsi512_si256(counts), _mm256_set1_epi32(1));
-    ends = _mm256_add_epi32(ends, _mm256_alignr_epi32(ends, zero, 7));
-    ends = _mm256_add_epi32(ends, _mm256_alignr_epi32(ends, zero, 6));
-    ends = _mm256_add_epi32(ends, _mm256_alignr_epi32(ends, zero, 4));
-    const uint32_t total = uint32_t(_mm256_extract_epi32(ends, 7));
+    const __m128i counts = _mm512_castsi512_si128(_mm512_maskz_permutexvar_epi8(
+        __mmask64(g.countMask), _mm512_zextsi128_si512(_mm_load_si128(reinterpret_cast<const __m128i*>(g.countIndex))),
+        payload));
+    // With every count below 16, one byte per record holds where it ends, and the last is the total.
+    const uint64_t low = uint64_t(_mm_cvtsi128_si64(counts));
+    if ((uint64_t(_mm_extract_epi64(counts, 1)) | (low & 0xf0f0f0f0f0f0f0f0u)) != 0) return {payload, 0};
+    const uint64_t ends = low * 0x0101010101010101u + 0x0807060504030201u;
+    const uint32_t total = uint32_t(ends >> 56);
     if (total > 21) return {payload, 0};
-    // Record of each pixel: how many records end at or before it.
-    const __m256i lastOf = _mm256_broadcastsi128_si256(_mm_sub_epi8(_mm256_cvtepi32_epi8(ends), _mm_set1_epi8(1)));
-    __m256i record = zero;
-    for (int k = 0; k < 7; ++k) {
-        const __m256i e = _mm256_shuffle_epi8(lastOf, _mm256_set1_epi8(char(k)));
-        record = _mm256_sub_epi8(record, _mm256_cmpgt_epi8(l.pixelIndex, e));
-    }
-    const __m512i recordOfByte = _mm512_permutexvar_epi8(l.pixelOf, _mm512_zextsi256_si512(record));
-    const __m512i starts = _mm512_zextsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g.recordAt)));
-    return {_mm512_permutexvar_epi8(recordOfByte, starts), total};
+    // Record of each pixel: how many records end at or before it, as the bit count of one byte
+    // of a comparison of eight pixels against the eight ends.
+    const __m512i end8 = _mm512_set1_epi64(int64_t(ends));
+    const uint64_t m0 = _mm512_cmpge_epu8_mask(l.pixelOfLane[0], end8);
+    const uint64_t m1 = _mm512_cmpge_epu8_mask(l.pixelOfLane[1], end8);
+    const uint64_t m2 = _mm512_cmpge_epu8_mask(l.pixelOfLane[2], end8);
+    const __m256i bits = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_insert_epi64(_mm_cvtsi64_si128(int64_t(m0)), int64_t(m1), 1)),
+                                                 _mm_cvtsi64_si128(int64_t(m2)), 1);
+    const __m256i record = _mm256_popcnt_epi8(bits);
+    const __m256i startOfPixel = _mm256_permutexvar_epi8(
+        record, _mm256_zextsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g.recordAt))));
+    return {_mm512_permutexvar_epi8(l.pixelOf, _mm512_zextsi256_si512(startOfPixel)), total};
 }
 
 ADV_VBMI [[gnu::always_inline]] inline __mmask64 FirstBytes(size_t n) { return _bzhi_u64(~0ull, unsigned(n)); }
@@ -397,7 +399,8 @@ ADV_VBMI RleResult Decode32Vbmi(std::span<const uint8_t> in, uint8_t* colour, ui
 bool HaveVbmi() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bitalg") &&
+           __builtin_cpu_supports("bmi2");
 }
 
 const bool kHaveVbmi = HaveVbmi();

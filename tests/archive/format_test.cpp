@@ -387,17 +387,21 @@ RleResult ReferenceDecode(const Bytes& in, size_t bpp, uint8_t* colour, uint8_t*
 }
 
 // Random streams in the mix a painted picture gives: literal stretches, runs of two to eight,
-// now and then a long one, all records random.
+// now and then a long one or one at the edges of the decoders' short-group forms (a count of
+// 15 or 16, a group of 21 pixels or 22, a low byte that alone would look short), all records
+// random.
 Bytes RandomStream(size_t bpp, size_t groups, uint32_t seed) {
     Bytes s;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    constexpr uint32_t kEdges[] = {14, 15, 16, 17, 20, 21, 0x100, 0x103, 0x10f};
     for (size_t g = 0; g < groups; ++g) {
         const uint8_t flags = (next() % 3 == 0) ? 0 : uint8_t(next() & next());
         s.push_back(flags);
         for (int k = 0; k < 8; ++k) {
             for (size_t b = 0; b < bpp; ++b) s.push_back(uint8_t(next()));
             if ((flags >> k) & 1) {
-                const uint32_t count = next() % 16 == 0 ? next() % 3000 : 1 + next() % 7;
+                const uint32_t pick = next() % 16;
+                const uint32_t count = pick == 0 ? next() % 3000 : pick == 1 ? kEdges[next() % 9] : 1 + next() % 7;
                 s.push_back(uint8_t(count >> 8));
                 s.push_back(uint8_t(count));
             }
