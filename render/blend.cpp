@@ -180,6 +180,14 @@ void LevelSse2Impl(uint8_t* dst, const uint8_t* src, size_t n, int level) {
     LevelScalar(dst + i, src + i, n - i, level);
 }
 
+inline bool AllZero64(const uint8_t* p) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))),
+                                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
 template <bool Fast>
 void MaskedSse2Impl(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, int level) {
     const __m128i z = _mm_setzero_si128();
@@ -201,15 +209,23 @@ void MaskedSse2Impl(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t
     // over; 64 bytes of coverage 255 take the one-step form. The test is coarse so that the edges
     // of a figure cost few mispredicted branches.
     for (; i + 64 <= n; i += 64) {
-        // Passing over empty stretches leaves gaps the hardware prefetcher does not follow.
-        _mm_prefetch(reinterpret_cast<const char*>(src + i + 1024), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(dst + i + 1024), _MM_HINT_T0);
         const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i));
         const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 16));
         const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 32));
         const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 48));
         const __m128i any = _mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xFFFF) continue;
+        // Passing over empty stretches leaves gaps the hardware prefetcher does not follow, so
+        // lines of picture and frame are fetched ahead; under empty coverage only where the
+        // coverage ahead is not empty too, or a mostly empty sprite would read them all.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xFFFF) {
+            if (i + 1024 + 64 <= n && !AllZero64(cov + i + 1024)) {
+                _mm_prefetch(reinterpret_cast<const char*>(src + i + 1024), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + i + 1024), _MM_HINT_T0);
+            }
+            continue;
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(src + i + 1024), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dst + i + 1024), _MM_HINT_T0);
         const __m128i all = _mm_and_si128(_mm_and_si128(c0, c1), _mm_and_si128(c2, c3));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_cmpeq_epi8(z, z))) == 0xFFFF) {
             full(i);

@@ -105,12 +105,25 @@ void MaskedImpl(uint8_t* dst, const uint8_t* src, const uint8_t* cov, size_t n, 
     // 64 bytes of coverage 0 are passed over (dst stays as it is), 64 of coverage 255 take the
     // one-step form; coarse, so that the edges of a figure cost few mispredicted branches.
     for (; i + 64 <= n; i += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(src + i + 1024), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(dst + i + 1024), _MM_HINT_T0);
         const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i));
         const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i + 32));
         const __m256i any = _mm256_or_si256(c0, c1);
-        if (_mm256_testz_si256(any, any)) continue;
+        if (_mm256_testz_si256(any, any)) {
+            // Lines of picture and frame are fetched ahead (the hardware prefetcher does not
+            // follow the gaps); under empty coverage only where the coverage ahead is not empty.
+            if (i + 1024 + 64 <= n) {
+                const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i + 1024));
+                const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i + 1024 + 32));
+                const __m256i ahead = _mm256_or_si256(a0, a1);
+                if (!_mm256_testz_si256(ahead, ahead)) {
+                    _mm_prefetch(reinterpret_cast<const char*>(src + i + 1024), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(dst + i + 1024), _MM_HINT_T0);
+                }
+            }
+            continue;
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(src + i + 1024), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dst + i + 1024), _MM_HINT_T0);
         if (_mm256_testc_si256(_mm256_and_si256(c0, c1), ones)) {
             full(i);
             full(i + 32);
