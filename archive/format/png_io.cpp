@@ -32,6 +32,9 @@ bool ReadPng(const std::string& path, int& w, int& h, int& channels, std::vector
         png_image_free(&image);
         return false;
     }
+    // libpng takes a 16-bit file without gamma information for linear light and would brighten
+    // it on the way to 8 bits; editors and viewers treat it as sRGB like an 8-bit one.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     const int ch = alpha ? 4 : 3;

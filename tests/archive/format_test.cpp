@@ -1,5 +1,6 @@
 // The archive byte formats: index readers, descrambling, run-length codecs and writers.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -521,5 +522,71 @@ TEST(Png, RoundTripsAndConvertsFrameBuffers) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "\x89PNG\r\n\x1a\nbroken";
     EXPECT_FALSE(ReadPng(path, w, h, ch, px));
     EXPECT_FALSE(ReadPng((dir / "missing.png").string(), w, h, ch, px));
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A 4x2 picture of one sample value per channel, written with libpng's own writer in the given
+// depth and colour type; samples are 16 bits wide in 16-bit files.
+bool WriteFlatPng(const std::string& path, int depth, int colourType, const std::vector<unsigned>& samples) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 4, 2, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row;
+    for (int x = 0; x < 4; ++x)
+        for (unsigned v : samples) {
+            if (depth == 16) row.push_back(uint8_t(v >> 8));
+            row.push_back(uint8_t(v));
+        }
+    for (int y = 0; y < 2; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+// Picture sources come from many editors: whatever depth or colour type, a sample keeps the value
+// a viewer shows, scaled to 8 bits, with no gamma applied to files that declare none.
+TEST(Png, EveryDepthReadsAsTheStoredValues) {
+    const auto dir = std::filesystem::temp_directory_path() / ("png_depth_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* name;
+        int depth, colourType;
+        std::vector<unsigned> samples;
+        int channels;
+        std::vector<uint8_t> pixel;
+    } cases[] = {
+        {"8-bit RGB", 8, PNG_COLOR_TYPE_RGB, {0x80, 0x40, 0x20}, 3, {0x80, 0x40, 0x20}},
+        {"16-bit RGB", 16, PNG_COLOR_TYPE_RGB, {0x8080, 0x4040, 0x2020}, 3, {0x80, 0x40, 0x20}},
+        {"16-bit RGBA", 16, PNG_COLOR_TYPE_RGB_ALPHA, {0x8080, 0x4040, 0x2020, 0x8080}, 4, {0x80, 0x40, 0x20, 0x80}},
+        {"16-bit grey", 16, PNG_COLOR_TYPE_GRAY, {0x8080}, 3, {0x80, 0x80, 0x80}},
+        {"16-bit grey and alpha", 16, PNG_COLOR_TYPE_GRAY_ALPHA, {0x4040, 0xc0c0}, 4, {0x40, 0x40, 0x40, 0xc0}},
+        {"8-bit grey and alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA, {0x80, 0x40}, 4, {0x80, 0x80, 0x80, 0x40}},
+    };
+    const std::string path = (dir / "p.png").string();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteFlatPng(path, c.depth, c.colourType, c.samples)) << c.name;
+        int w = 0, h = 0, ch = 0;
+        std::vector<uint8_t> px;
+        ASSERT_TRUE(ReadPng(path, w, h, ch, px)) << c.name;
+        EXPECT_EQ(w, 4) << c.name;
+        EXPECT_EQ(h, 2) << c.name;
+        ASSERT_EQ(ch, c.channels) << c.name;
+        ASSERT_EQ(px.size(), size_t(4 * 2 * ch)) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(px.end() - ch, px.end()), c.pixel) << c.name;
+    }
     std::filesystem::remove_all(dir);
 }
