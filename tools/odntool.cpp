@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -719,17 +720,18 @@ int LintCommand(const fs::path& p, const std::optional<Kind>& given) {
     return found.empty() ? 0 : 1;
 }
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr, "odntool: %s (odntool --help shows the usage)\n", why.c_str());
-    return 2;
+// A listing cut short by a full disk must not pass for a whole one.
+int Finish(int code) {
+    errno = 0;
+    const int e = std::fflush(stdout) != 0 ? errno : 0;
+    if (e || std::ferror(stdout)) {
+        std::fprintf(stderr, "odntool: standard output: cannot write%s%s\n", e ? ": " : "", e ? std::strerror(e) : "");
+        return 1;
+    }
+    return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    OdntoolArgs a;
-    std::string why;
-    if (!ParseOdntoolArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), a, why)) return Usage(why);
+int Run(const OdntoolArgs& a) {
     switch (a.action) {
         case OdntoolArgs::Action::Movie: return MovieMain(a.movieArgs);
         case OdntoolArgs::Action::Help: std::printf(kHelp, kMovieHelp, KindList().c_str()); return 0;
@@ -755,4 +757,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "odntool: out of memory\n");
         return 1;
     }
+}
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "odntool: %s (odntool --help shows the usage)\n", why.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    OdntoolArgs a;
+    std::string why;
+    if (!ParseOdntoolArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), a, why)) return Usage(why);
+    return Finish(Run(a));
 }

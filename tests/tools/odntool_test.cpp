@@ -519,6 +519,20 @@ TEST_F(Odntool, UsageErrors) {
         EXPECT_NE(r.out.find(kind), std::string::npos) << kind;
 }
 
+// Output that cannot be written (a full disk under a redirection) is a failure, not a listing.
+TEST_F(Odntool, OutputThatCannotBeWrittenFails) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WriteBytes(dir_ / "src" / "a.wav", Wav(44100, 1, {1, 2}));
+    const fs::path archive = dir_ / "data04.odn";
+    ASSERT_EQ(Run({"pack", "effects", (dir_ / "src").string(), archive.string()}).code, 0);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", archive.string()}, {"list", archive.string(), "--json"}, {"verify", archive.string()}, {"--help"}}) {
+        RunResult r = RunOdntool(dir_, args, "/dev/full");
+        EXPECT_EQ(r.code, 1) << args[0] << " " << args.back();
+        EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
+    }
+}
+
 // Menu scripts are written by hand: Japanese comments, CRLF lines, blocks. They come back as
 // written, and verify names each keyword the game would not know, by entry and line.
 TEST_F(Odntool, MenuScriptsRoundTripAndVerifyNamesUnknownKeywords) {

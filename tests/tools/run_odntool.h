@@ -23,13 +23,15 @@ inline std::string ReadWholeFile(const std::filesystem::path& p) {
     return s.str();
 }
 
-inline ToolRun RunOdntool(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+// `stdoutPath` sends the standard output elsewhere (it is then not read back).
+inline ToolRun RunOdntool(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                          const std::filesystem::path& stdoutPath = {}) {
     std::vector<std::string> all = {ODNTOOL_PATH};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::filesystem::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    const std::filesystem::path out = stdoutPath.empty() ? dir / "stdout.txt" : stdoutPath, err = dir / "stderr.txt";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -42,7 +44,7 @@ inline ToolRun RunOdntool(const std::filesystem::path& dir, const std::vector<st
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     }
     posix_spawn_file_actions_destroy(&fa);
-    r.out = ReadWholeFile(out);
+    if (stdoutPath.empty()) r.out = ReadWholeFile(out);
     r.err = ReadWholeFile(err);
     return r;
 }
