@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "archive/format/png_io.h"
 
@@ -25,7 +26,9 @@ std::vector<fs::path> ParseListFile(const Bytes& list, const fs::path& base) {
         if (!line.empty() && line[0] != '#') files.push_back(base / line);
         line.clear();
     };
-    for (uint8_t c : list) {
+    // Editors that put a byte-order mark first would otherwise glue it to the first name.
+    const size_t bom = list.size() >= 3 && list[0] == 0xef && list[1] == 0xbb && list[2] == 0xbf ? 3 : 0;
+    for (uint8_t c : std::span(list).subspan(bom)) {
         if (c == '\n') take();
         else line.push_back(char(c));
     }

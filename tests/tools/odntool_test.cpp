@@ -387,6 +387,13 @@ TEST_F(Odntool, ListFileFixesTheOrder) {
     ASSERT_EQ(l.entries.size(), 2u);
     EXPECT_EQ(std::string(a.begin() + long(l.entries[0].offset), a.begin() + long(l.entries[0].offset + 6)), "second");
     EXPECT_EQ(l.entries[1].length, 5u);
+
+    // An editor's byte-order mark in front of the first name is no part of it.
+    WriteText(src / "bom.lst", "\xef\xbb\xbfsub/b.txt\na.txt\n");
+    const fs::path out2 = dir_ / "bom" / "data06.odn";
+    RunResult r = Run({"pack", "menus", (src / "bom.lst").string(), out2.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadBytes(out2), ReadBytes(out));
 }
 
 TEST_F(Odntool, RefusesSourcesTheGameCannotUse) {
