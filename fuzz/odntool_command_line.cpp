@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string& c = m.plain.at(0);
         const size_t n = m.plain.size();
         const bool known = ((c == "build" || c == "extract") && n == 3) || ((c == "list" || c == "verify") && n == 2);
-        if (!known || m.quality < 1 || m.quality > 100) std::abort();
+        if (!known || m.quality < 1 || m.quality > 100 || (m.force && c != "extract")) std::abort();
         return 0;
     }
     if (a.action != tool::OdntoolArgs::Action::Run) return 0;

@@ -137,14 +137,18 @@ int List(const fs::path& p) {
     return 0;
 }
 
-int Extract(const fs::path& p, const fs::path& dir) {
+int Extract(const fs::path& p, const fs::path& dir, bool force) {
     const Movie m = LoadMovie(p);
+    std::error_code ec;
+    // Extracted frames are what people edit, and frames left from a longer movie would go into
+    // the next build.
+    if (!force && fs::is_directory(dir, ec) && !fs::is_empty(dir, ec))
+        Fail(dir.string() + ": the folder is not empty; its files would be overwritten (give --force to allow it)");
     for (size_t e = 0; e < m.entries.size(); ++e) {
         const auto& x = m.entries[e];
         char name[32];
         std::snprintf(name, sizeof name, "%04zu", e);
         const fs::path sub = dir / name;
-        std::error_code ec;
         fs::create_directories(sub, ec);
         std::string err;
         const Bytes header(m.file.begin() + long(x.headerOffset), m.file.begin() + long(x.headerOffset + jpegmovie::kHeaderSkip));
@@ -189,14 +193,19 @@ const char kMovieHelp[] =
     "      a JPEG movie file from numbered frames (0000.png or 0000.jpg ..., 640x480): the frames\n"
     "      in SOURCE make one entry, else each sub-folder of SOURCE is one entry in name order.\n"
     "      PNG frames are encoded at quality Q (1..100, default 85); JPEG frames go in unchanged\n"
-    "  odntool movie list FILE | extract FILE DIR | verify FILE\n"
-    "      entries and frame counts; every entry into DIR/0000/0000.jpg ...; decodes every frame\n";
+    "  odntool movie list FILE | extract FILE DIR [--force] | verify FILE\n"
+    "      entries and frame counts; every entry into DIR/0000/0000.jpg ... (a DIR that already\n"
+    "      holds anything only with --force); decodes every frame\n";
 
 bool ParseMovieArgs(const std::vector<std::string>& args, MovieArgs& out, std::string& error) {
     out = MovieArgs{};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string value;
+        if (a == "--force") {
+            out.force = true;
+            continue;
+        }
         if (a == "--quality") {
             if (i + 1 >= args.size()) {
                 error = "--quality needs a number";
@@ -226,6 +235,10 @@ bool ParseMovieArgs(const std::vector<std::string>& args, MovieArgs& out, std::s
     }
     const std::string& c = out.plain[0];
     const size_t n = out.plain.size();
+    if (out.force && c != "extract") {
+        error = "--force goes with movie extract only";
+        return false;
+    }
     if ((c == "build" && n == 3) || (c == "list" && n == 2) || (c == "extract" && n == 3) || (c == "verify" && n == 2))
         return true;
     if (c == "build" || c == "list" || c == "extract" || c == "verify")
@@ -245,7 +258,7 @@ int MovieMain(const std::vector<std::string>& args) {
         const std::string& c = plain[0];
         if (c == "build" && plain.size() == 3) return Build(plain[1], plain[2], quality);
         if (c == "list" && plain.size() == 2) return List(plain[1]);
-        if (c == "extract" && plain.size() == 3) return Extract(plain[1], plain[2]);
+        if (c == "extract" && plain.size() == 3) return Extract(plain[1], plain[2], m.force);
         return Verify(plain[1]);
     } catch (const MovieFailure& f) {
         std::fprintf(stderr, "odntool: %s\n", f.text.c_str());

@@ -11,6 +11,7 @@ extern const char kMovieHelp[];
 struct MovieArgs {
     std::vector<std::string> plain;  // the movie command and its operands
     int quality = 85;
+    bool force = false;  // extract: write into a folder that already holds files
 };
 // The arguments after "movie": a known command with its operands, or false with the reason.
 bool ParseMovieArgs(const std::vector<std::string>& args, MovieArgs& out, std::string& error);

@@ -93,6 +93,18 @@ TEST_F(OdntoolMovie, PngFramesBuildAMovieThatExtractsAndBuildsToTheSameBytes) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(ReadBytes(first), ReadBytes(second));
 
+    // Extracting again over those frames would lose edits made to them, and frames left from a
+    // longer movie would go into the next build: a folder with files is refused without --force.
+    WriteBytes(dir_ / "out" / "0000" / "0005.jpg", {1, 2, 3});
+    r = Run({"extract", first.string(), (dir_ / "out").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(dir_ / "out" / "0000" / "0005.jpg"), Bytes({1, 2, 3}));
+    r = Run({"extract", first.string(), (dir_ / "out").string(), "--force"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Run({"list", first.string(), "--force"}).code, 2) << "--force goes with extract only";
+    fs::remove(dir_ / "out" / "0000" / "0005.jpg");
+
     // One folder of frames is one entry.
     r = Run({"build", (dir_ / "out" / "0000").string(), second.string()});
     ASSERT_EQ(r.code, 0) << r.err;
