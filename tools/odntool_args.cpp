@@ -10,6 +10,11 @@ bool ParseOdntoolArgs(const std::vector<std::string>& argv, OdntoolArgs& out, st
     };
     // The movie commands read their own options.
     if (!argv.empty() && argv[0] == "movie") {
+        for (const std::string& s : argv)
+            if (s == "--help" || s == "-h") {
+                out.action = OdntoolArgs::Action::Help;
+                return true;
+            }
         out.action = OdntoolArgs::Action::Movie;
         out.movieArgs.assign(argv.begin() + 1, argv.end());
         return true;

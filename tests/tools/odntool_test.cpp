@@ -524,6 +524,11 @@ TEST_F(Odntool, UsageErrors) {
     EXPECT_EQ(r.code, 0);
     for (const char* kind : {"backgrounds", "sprites", "scenario", "music", "effects", "frames", "menus", "voices", "voice-old"})
         EXPECT_NE(r.out.find(kind), std::string::npos) << kind;
+    for (const char* help : {"--help", "-h"}) {
+        r = Run({"movie", help});
+        EXPECT_EQ(r.code, 0) << help << ": " << r.err;
+        EXPECT_NE(r.out.find("odntool movie build"), std::string::npos) << help;
+    }
 }
 
 // Output that cannot be written (a full disk under a redirection) is a failure, not a listing.
