@@ -540,13 +540,36 @@ int Extract(const fs::path& p, const fs::path& dir, const std::optional<Kind>& g
     return 0;
 }
 
+// Bytes after the data an absolute index describes belong to no entry: a sign of a damaged or
+// wrongly joined file. "" when the index covers the file.
+std::string DataEndFault(const Archive& a) {
+    if (IndexKindOf(a.kind) != odn::IndexKind::Absolute || !HasIndex(a.kind) || a.listing.dataEnd == a.file.size())
+        return "";
+    return "the index ends the data at " + std::to_string(a.listing.dataEnd) + " but the file is " +
+           std::to_string(a.file.size()) + " bytes";
+}
+
+// "entry N, line L: unknown keyword ..." for each keyword of a menu script archive the game does
+// not know; it ignores them, so a misspelt one fails silently there.
+std::vector<std::string> UnknownKeywordFaults(const Archive& a) {
+    std::vector<std::string> faults;
+    if (a.kind != Kind::Menus) return faults;
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+        std::span<const uint8_t> text(EntryBytes(a, i), size_t(a.entries[i].length));
+        for (const odn::UnknownKeyword& u : odn::UnknownMenuKeywords(text)) {
+            if (IsOptionKeyword(u.name)) continue;  // an option script's, read by the option screen
+            faults.push_back("entry " + std::to_string(i) + ", line " + std::to_string(u.line) + ": unknown keyword \"" +
+                             u.name + "\"");
+        }
+    }
+    return faults;
+}
+
 int Verify(const fs::path& p, const std::optional<Kind>& given) {
     Archive a = Load(p, given);
     if (HasIndex(a.kind) && !a.listing.ok()) Fail(IndexFaultLine(a));
     if (a.trailing) Fail(p.string() + ": " + std::to_string(a.trailing) + " bytes after the last whole frame");
-    if (IndexKindOf(a.kind) == odn::IndexKind::Absolute && HasIndex(a.kind) && a.listing.dataEnd != a.file.size())
-        Fail(p.string() + ": the index ends the data at " + std::to_string(a.listing.dataEnd) + " but the file is " +
-             std::to_string(a.file.size()) + " bytes");
+    if (const std::string f = DataEndFault(a); !f.empty()) Fail(p.string() + ": " + f);
     Progress progress("verifying", a.entries.size());
     for (size_t i = 0; i < a.entries.size(); ++i) {
         std::string err;
@@ -556,23 +579,9 @@ int Verify(const fs::path& p, const std::optional<Kind>& given) {
                           Bytes(EntryBytes(a, i), EntryBytes(a, i) + a.entries[i].length), false);
         progress.Step(i + 1);
     }
-    if (a.kind == Kind::Menus) {
-        // The game ignores a keyword it does not know, so a misspelt one fails silently there.
-        std::string faults;
-        size_t count = 0;
-        for (size_t i = 0; i < a.entries.size(); ++i) {
-            std::span<const uint8_t> text(EntryBytes(a, i), size_t(a.entries[i].length));
-            for (const odn::UnknownKeyword& u : odn::UnknownMenuKeywords(text)) {
-                if (IsOptionKeyword(u.name)) continue;  // an option script's, read by the option screen
-                faults += p.string() + ": entry " + std::to_string(i) + ", line " + std::to_string(u.line) +
-                          ": unknown keyword \"" + u.name + "\"\n";
-                ++count;
-            }
-        }
-        if (count) {
-            std::fputs(faults.c_str(), stderr);
-            Fail(p.string() + ": " + std::to_string(count) + " unknown keyword" + (count == 1 ? "" : "s"));
-        }
+    if (const std::vector<std::string> unknown = UnknownKeywordFaults(a); !unknown.empty()) {
+        for (const std::string& f : unknown) std::fprintf(stderr, "%s: %s\n", p.string().c_str(), f.c_str());
+        Fail(p.string() + ": " + std::to_string(unknown.size()) + " unknown keyword" + (unknown.size() == 1 ? "" : "s"));
     }
     if (!quiet) std::printf("%s: %s, %s, no faults\n", p.string().c_str(), Info(a.kind).name, Entries(a.entries.size()).c_str());
     return 0;
@@ -584,11 +593,13 @@ std::string VerifyFault(const fs::path& p, const std::optional<Kind>& given) {
         Archive a = Load(p, given);
         if (HasIndex(a.kind) && !a.listing.ok()) return IndexFaultLine(a);
         if (a.trailing) return std::to_string(a.trailing) + " bytes after the last whole frame";
+        if (std::string f = DataEndFault(a); !f.empty()) return f;
         for (size_t i = 0; i < a.entries.size(); ++i) {
             std::string err;
             if (!EntryToFile(a, i, {}, false, err)) return "entry " + std::to_string(i) + ": " + err;
         }
-        return "";
+        const std::vector<std::string> unknown = UnknownKeywordFaults(a);
+        return unknown.empty() ? "" : unknown.front();
     } catch (const Failure& f) {
         return f.text;
     }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -503,13 +504,30 @@ TEST_F(Odntool, VerifyNamesTheFirstFault) {
         {"frame cut short", "frames", [&] { return Bytes(odn::kRawFrameBytes + 5); }, "5 bytes after"},
         {"sprite longer than the scratch buffer", "sprites",
          [&] { Bytes a; odn::BuildAbsoluteArchive({Bytes(1228809)}, a); return a; }, "1228808"},
+        {"misspelt menu keyword", "menus",
+         [&] {
+             Bytes a;
+             odn::BuildScrambledArchive({Bytes{'%', 'S', 'e', 't', 'M', 'e', 'n', 'u', 'u', '(', '1', ')', ';', '$'}}, a);
+             return a;
+         },
+         "unknown keyword"},
     };
+    const std::map<std::string, std::string> gameName = {
+        {"backgrounds", "Data00.odn"}, {"sprites", "data01.odn"}, {"music", "data03.odn"}, {"effects", "data04.odn"},
+        {"frames", "data05.odn"},      {"menus", "data06.odn"},   {"voices", "Snd/data00.odn"}};
     for (const Case& c : cases) {
         const fs::path p = dir_ / (std::string(c.what) + ".odn");
         WriteBytes(p, c.make());
         RunResult r = Run({"verify", p.string(), "--kind", c.kind});
         EXPECT_EQ(r.code, 1) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        // info tells of the same fault in a game directory.
+        const fs::path game = dir_ / ("game of " + std::string(c.what));
+        WriteBytes(game / gameName.at(c.kind), c.make());
+        r = Run({"info", game.string()});
+        EXPECT_EQ(r.code, 1) << c.what << ": " << r.out;
+        EXPECT_NE(r.out.find("FAULT"), std::string::npos) << c.what << ": " << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.what << ": " << r.out;
     }
 }
 
