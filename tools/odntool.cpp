@@ -241,6 +241,10 @@ void RequireIndex(const Archive& a) {
 
 const uint8_t* EntryBytes(const Archive& a, size_t i) { return a.file.data() + a.entries[i].offset; }
 
+std::string ChainedText(const VorbisFormat& f) {
+    return "holds " + std::to_string(f.streams) + " chained streams; the game plays only the first, so join them into one";
+}
+
 // What extract writes for entry i: the file's bytes; false with `err` when the entry is damaged.
 bool EntryToFile(const Archive& a, size_t i, const fs::path& out, bool write, std::string& err) {
     const odn::EntryLocation& e = a.entries[i];
@@ -311,7 +315,13 @@ bool EntryToFile(const Archive& a, size_t i, const fs::path& out, bool write, st
         case Kind::VoiceOld: {
             uint64_t pcm = 0;
             Bytes ogg(in.begin(), in.end());
-            if (!DecodedPcmBytes(ogg, pcm, err)) return false;
+            VorbisFormat format;
+            if (!DecodedPcmBytes(ogg, pcm, err, &format)) return false;
+            // Extracting still gives the file back as it is, to be joined into one stream.
+            if (!write && format.streams > 1) {
+                err = ChainedText(format);
+                return false;
+            }
             if (a.kind == Kind::Voices && pcm != e.sizeField) {
                 err = "declared PCM size " + std::to_string(e.sizeField) + " but the entry decodes to " +
                       std::to_string(pcm) + " bytes";
@@ -424,8 +434,17 @@ Bytes PackEntry(Kind k, const fs::path& p, uint32_t& pcmSize, const PackOptions&
         case Kind::VoiceOld: {
             Bytes ogg;
             uint64_t pcm = 0;
+            VorbisFormat format;
             if (!ReadFile(p, ogg, err)) Fail(err);
-            if (!DecodedPcmBytes(ogg, pcm, err)) Fail(p.string() + ": " + err);
+            if (!DecodedPcmBytes(ogg, pcm, err, &format)) Fail(p.string() + ": " + err);
+            if (format.streams > 1) Fail(p.string() + ": " + ChainedText(format));
+            // The game neither resamples nor mixes down: anything else plays at the wrong speed.
+            if (format.rate != 44100 || format.channels != 1)
+                std::fprintf(stderr,
+                             "odntool: %s: %ld Hz, %d channel%s; the game plays voices as 44100 Hz mono, so this one "
+                             "would play at %.2f times its speed\n",
+                             p.string().c_str(), format.rate, format.channels, format.channels == 1 ? "" : "s",
+                             double(format.rate) * format.channels > 0 ? 44100.0 / (double(format.rate) * format.channels) : 0.0);
             if (pcm > 0xffffffffull) Fail(p.string() + ": decodes to more than 4 GiB");
             pcmSize = uint32_t(pcm);
             return ogg;

@@ -203,13 +203,19 @@ long MemTell(void* src) { return long(static_cast<MemOgg*>(src)->at); }
 
 }  // namespace
 
-bool DecodedPcmBytes(const Bytes& ogg, uint64_t& bytes, std::string& error) {
+bool DecodedPcmBytes(const Bytes& ogg, uint64_t& bytes, std::string& error, VorbisFormat* format) {
     MemOgg m{&ogg, 0};
     OggVorbis_File vf;
     ov_callbacks cb{MemRead, MemSeek, nullptr, MemTell};
     if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) != 0) {
         error = "not an Ogg Vorbis stream";
         return false;
+    }
+    if (format) {
+        const vorbis_info* vi = ov_info(&vf, 0);
+        format->channels = vi ? vi->channels : 0;
+        format->rate = vi ? vi->rate : 0;
+        format->streams = ov_streams(&vf);
     }
     char buf[8192];
     int section = 0;

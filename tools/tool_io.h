@@ -17,8 +17,13 @@ bool WriteFileAtomic(const std::filesystem::path& p, const Bytes& data, std::str
 Bytes MakeWav(const uint8_t* pcm, size_t n);
 bool ParseWav(const Bytes& file, Bytes& pcm, std::string& error);
 
-// Bytes the Ogg Vorbis stream decodes to as 16-bit samples (all channels), or false.
-bool DecodedPcmBytes(const Bytes& ogg, uint64_t& bytes, std::string& error);
+struct VorbisFormat {
+    int channels = 0;  // of the first stream
+    long rate = 0;
+    long streams = 0;  // chained one after the other; the game decodes the first alone
+};
+// Bytes the Ogg Vorbis file decodes to as 16-bit samples (all channels, all streams), or false.
+bool DecodedPcmBytes(const Bytes& ogg, uint64_t& bytes, std::string& error, VorbisFormat* format = nullptr);
 
 // UTF-8 <-> CP932. A failure names the line where the text stops converting.
 bool Utf8ToCp932(const Bytes& in, Bytes& out, std::string& error);

@@ -139,13 +139,13 @@ Bytes HugePngHeader() {
 }
 
 // A short tone as Ogg Vorbis.
-Bytes Ogg(int frames, int channels, float pitch) {
+Bytes Ogg(int frames, int channels, float pitch, int rate = 44100, int serial = 7) {
     std::vector<float> pcm(size_t(frames) * size_t(channels));
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c) pcm[size_t(i) * size_t(channels) + size_t(c)] = 0.3f * std::sin(float(i) * pitch);
     odn::VorbisEncodeOptions o;
-    o.serial = 7;
-    Bytes out = odn::EncodeVorbis(pcm.data(), size_t(frames), channels, 44100, o);
+    o.serial = serial;
+    Bytes out = odn::EncodeVorbis(pcm.data(), size_t(frames), channels, rate, o);
     EXPECT_FALSE(out.empty());
     return out;
 }
@@ -248,6 +248,41 @@ TEST_F(Odntool, ScriptsSoundsAndVoicesRoundTrip) {
     ASSERT_TRUE(ol.ok());
     EXPECT_EQ(ol.indexBytes, 3u * 16);
     EXPECT_EQ(ol.dataEnd, old.size());
+}
+
+// The game plays a voice's samples as 44.1 kHz mono and decodes only the first stream of a file:
+// a voice it would play at the wrong speed is told of, one it would cut short is refused.
+TEST_F(Odntool, VoicesTheGameWouldPlayWrongAreToldOf) {
+    const fs::path vo = dir_ / "voices", archive = dir_ / "Snd" / "data00.odn";
+    WriteBytes(vo / "0.ogg", Ogg(3000, 1, 0.05f));
+    WriteBytes(vo / "1.ogg", Ogg(3000, 1, 0.05f, 48000));
+    WriteBytes(vo / "2.ogg", Ogg(3000, 2, 0.05f));
+    RunResult r = Run({"pack", "voices", vo.string(), archive.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("0.ogg"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1.ogg: 48000 Hz, 1 channel"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2.ogg: 44100 Hz, 2 channels"), std::string::npos) << r.err;
+
+    const Bytes before = ReadBytes(archive);
+    Bytes chained = Ogg(3000, 1, 0.05f), second = Ogg(2000, 1, 0.02f, 44100, 8);
+    chained.insert(chained.end(), second.begin(), second.end());
+    WriteBytes(vo / "3.ogg", chained);
+    r = Run({"pack", "voices", vo.string(), archive.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("3.ogg"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 chained streams"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(archive), before);
+
+    // An archive made elsewhere with such an entry fails verify, but extracts to be mended.
+    Bytes made;
+    ASSERT_TRUE(odn::BuildAbsoluteArchive({chained}, made));
+    WriteBytes(archive, made);
+    r = Run({"verify", archive.string(), "--kind", "voice-old"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("chained"), std::string::npos) << r.err;
+    r = Run({"extract", archive.string(), (dir_ / "out").string(), "--kind", "voice-old"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir_ / "out" / "0000.ogg"), chained);
 }
 
 TEST_F(Odntool, KindFromTheFileNameAndTheVoiceLayout) {
