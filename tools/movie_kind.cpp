@@ -144,12 +144,16 @@ int Extract(const fs::path& p, const fs::path& dir, bool force) {
     // the next build.
     if (!force && fs::is_directory(dir, ec) && !fs::is_empty(dir, ec))
         Fail(dir.string() + ": the folder is not empty; its files would be overwritten (give --force to allow it)");
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) Fail(dir.string() + ": is a file, not a folder");
+    fs::create_directories(dir, ec);
+    if (ec) Fail(dir.string() + ": cannot create: " + ec.message());
     for (size_t e = 0; e < m.entries.size(); ++e) {
         const auto& x = m.entries[e];
         char name[32];
         std::snprintf(name, sizeof name, "%04zu", e);
         const fs::path sub = dir / name;
         fs::create_directories(sub, ec);
+        if (ec) Fail(sub.string() + ": cannot create: " + ec.message());
         std::string err;
         const Bytes header(m.file.begin() + long(x.headerOffset), m.file.begin() + long(x.headerOffset + jpegmovie::kHeaderSkip));
         // Only a header that says something is kept; the player never reads it.

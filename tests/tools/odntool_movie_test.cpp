@@ -145,6 +145,8 @@ TEST_F(OdntoolMovie, BadFramesAndDamagedMoviesAreRefusedWithAReason) {
         {{"verify", (dir_ / "short.mov").string()}, 1, "past the end"},
         {{"list", (dir_ / "missing.mov").string()}, 1, "missing.mov"},
         {{"build", (dir_ / "ok").string(), (dir_ / "x.mov").string(), "--quality", "0"}, 2, "1..100"},
+        {{"extract", (dir_ / "ok.mov").string(), ""}, 1, "cannot create"},
+        {{"extract", (dir_ / "ok.mov").string(), (dir_ / "damaged.mov").string()}, 1, "is a file"},
         {{"stretch", "a"}, 2, "unknown movie command"},
     };
     for (const Case& c : cases) {
