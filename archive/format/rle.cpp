@@ -216,6 +216,20 @@ RleResult Decode32Scalar(std::span<const uint8_t> in, uint8_t* colour, uint8_t* 
     size_t at = 0;
     while (size_t(end - p) >= 2 * kMaxGroup32 && pixels - at >= kGroupPixelMargin) {
         const unsigned flags = *p++;
+        // The detailed parts of a sprite are mostly whole groups of literals: one branch
+        // for the group instead of one for each record.
+        if (flags == 0) {
+            uint8_t* c = colour + at * 3;
+            uint8_t* a = alpha + at * 3;
+            for (int k = 0; k < 8; ++k) {
+                const uint32_t rec = Load32(p + 4 * k);
+                Store32(c + 3 * k, rec);
+                Store32(a + 3 * k, (rec >> 24) * 0x01010101u);
+            }
+            p += 32;
+            at += 8;
+            continue;
+        }
         if (!RunGroup32(flags, p, colour, alpha, at, pixels)) break;
     }
     return DecodeCareful<4>(in, p, colour, alpha, at, pixels);
