@@ -24,6 +24,9 @@ bool AtEnd(const ScriptState& s) { return s.ScriptPosition >= s.ScenarioBuffer.s
 // A group of a random block may itself hold such a block; deeper nesting than this is a damaged
 // script and would only exhaust the stack.
 constexpr int kMaxGroupNesting = 8;
+// Commands one random block may run in its frame, groups inside it included. A real group is a
+// handful of commands; a jump inside a group of a damaged length loops for ever within the frame.
+constexpr int64_t kMaxGroupCommands = 1 << 16;
 
 void ChooseSection(Game& g) {
     ScriptState& s = g.script;
@@ -87,9 +90,16 @@ void Cmd_MovieScript_Randmize(Game& g, const CommandLine& c) {
 
     const size_t start = s.ScriptPosition;
     SkipCommandsLong(g, int64_t(length) * r);
+    if (s.GroupNesting == 0) s.GroupCommandsLeft = kMaxGroupCommands;
     ++s.GroupNesting;
-    for (int i = 0; i < length && !AtEnd(s); ++i) ExecuteCommand(g);
+    for (int i = 0; i < length && !AtEnd(s) && s.GroupCommandsLeft > 0; ++i) {
+        --s.GroupCommandsLeft;
+        ExecuteCommand(g);
+    }
     --s.GroupNesting;
+    if (s.GroupNesting == 0 && s.GroupCommandsLeft <= 0)
+        ReportScriptFault(g, "a random group ran " + std::to_string(kMaxGroupCommands) +
+                                 " commands in one frame (a jump inside it loops); the group stops there");
     s.ScriptPosition = start;
     SkipCommandsLong(g, int64_t(length) * groups);
 }

@@ -46,6 +46,7 @@ struct ScriptState {
     SelectLoopRecord SelectLoop;
     int32_t LastGroup[10] = {};
     int32_t GroupNesting = 0;  // random groups being run inside one another right now
+    int64_t GroupCommandsLeft = 0;  // of the outermost group's frame
 
     char SceneTitle[48] = {};  // Shift-JIS; written into save slots
 

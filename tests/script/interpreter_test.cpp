@@ -381,6 +381,16 @@ TEST_F(InterpreterTest, RandomGroupWithDamagedSizesStaysInTheBuffer) {
     Load({nested + "%SetFlag(1);"});
     Step();
     EXPECT_LE(S().ScriptPosition, S().ScenarioBuffer.size());
+    // A group whose jump leads back to its own block runs on within the frame until its length
+    // is spent: with a damaged length, that frame would never end.
+    std::vector<std::string> faults;
+    S().FaultSink = [&](const std::string& f) { faults.push_back(f); };
+    Load({"%MovieScript_Randmize(1,20000000,0);%AddLCount(1,1);%LoadScript(0);"});
+    S().LongCounters[1] = 0;
+    Step();
+    EXPECT_LT(S().LongCounters[1], 100000);
+    EXPECT_EQ(faults.size(), 1u);
+    EXPECT_LE(S().ScriptPosition, S().ScenarioBuffer.size());
 }
 
 TEST_F(InterpreterTest, SelectPlayLoopsSectionsThenLeavesAfterEndPlay) {
