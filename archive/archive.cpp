@@ -3,7 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "archive/format/index.h"
 #include "archive/format/scramble.h"
@@ -71,6 +74,20 @@ bool OpenGameArchive(Game& g, ArchiveId id, int number, odn::FileSource& file) {
     if (!g.platform.fs) return false;
     auto path = g.platform.fs->Resolve(ArchiveGamePath(id, number));
     return path && file.Open(path->string());
+}
+
+void ReportDamagedEntry(Game& g, ArchiveId id, int number, int entry, const std::string& why) {
+    const std::string gamePath = ArchiveGamePath(id, number);
+    std::optional<std::filesystem::path> found;
+    if (g.platform.fs) found = g.platform.fs->Resolve(gamePath);
+    const std::string shown = found ? found->string() : gamePath;
+    static std::mutex toldLock;
+    static std::set<std::pair<std::string, int>> told;
+    {
+        std::lock_guard<std::mutex> hold(toldLock);
+        if (!told.emplace(shown, entry).second) return;
+    }
+    std::fprintf(stderr, "advplayer: %s: entry %d cannot be used: %s\n", shown.c_str(), entry, why.c_str());
 }
 
 bool LoadScenario(Game& g) {
@@ -143,32 +160,51 @@ bool ReadArchiveEntry(Game& g, ArchiveId id, int number, int entry, std::vector<
     }
     odn::EntryLocation where;
     if (id == ArchiveId::Data05) {
-        if (entry < 0) return false;
+        if (entry < 0) {
+            ReportDamagedEntry(g, id, number, entry, odn::IndexFaultText(odn::IndexFault::NoSuchEntry));
+            return false;
+        }
         where.offset = uint64_t(entry) * odn::kRawFrameBytes;
         where.length = odn::kRawFrameBytes;
     } else if (id == ArchiveId::Data02 || id == ArchiveId::Data06) {
         // The index of a scrambled archive only reads after descrambling.
         std::vector<uint8_t> whole(file.Size());
-        if (!file.Read(0, whole.data(), whole.size())) return false;
+        if (!file.Read(0, whole.data(), whole.size())) {
+            ReportDamagedEntry(g, id, number, entry, "the file cannot be read");
+            return false;
+        }
         odn::DescrambleBytes(whole.data(), whole.size());
         odn::IndexListing l = odn::ReadIndex(odn::MemorySource(whole), odn::IndexKind::Relative);
-        if (!l.ok() || entry < 0 || size_t(entry) >= l.entries.size()) return false;
+        if (!l.ok() || entry < 0 || size_t(entry) >= l.entries.size()) {
+            ReportDamagedEntry(g, id, number, entry, odn::IndexFaultText(l.ok() ? odn::IndexFault::NoSuchEntry : l.fault));
+            return false;
+        }
         const odn::EntryLocation& w = l.entries[size_t(entry)];
         data.assign(whole.begin() + long(w.offset), whole.begin() + long(w.offset + w.length));
         return true;
     } else if (KindOf(id) == odn::IndexKind::Relative) {
         odn::IndexListing l = odn::ReadIndex(file, odn::IndexKind::Relative);
-        if (!l.ok() || entry < 0 || size_t(entry) >= l.entries.size()) return false;
+        if (!l.ok() || entry < 0 || size_t(entry) >= l.entries.size()) {
+            ReportDamagedEntry(g, id, number, entry, odn::IndexFaultText(l.ok() ? odn::IndexFault::NoSuchEntry : l.fault));
+            return false;
+        }
         where = l.entries[size_t(entry)];
     } else {
         odn::LocateResult r = odn::LocateEntry(file, KindOf(id), entry);
-        if (!r.ok()) return false;
+        if (!r.ok()) {
+            ReportDamagedEntry(g, id, number, entry, odn::IndexFaultText(r.fault));
+            return false;
+        }
         where = r.where;
     }
-    if (where.offset > file.Size() || where.length > file.Size() - where.offset) return false;
+    if (where.offset > file.Size() || where.length > file.Size() - where.offset) {
+        ReportDamagedEntry(g, id, number, entry, odn::IndexFaultText(odn::IndexFault::OutsideFile));
+        return false;
+    }
     data.resize(size_t(where.length));
     if (!file.Read(where.offset, data.data(), data.size())) {
         data.clear();
+        ReportDamagedEntry(g, id, number, entry, "the file cannot be read");
         return false;
     }
     if (sizeField) *sizeField = where.sizeField;
@@ -186,11 +222,15 @@ bool ReadVoiceEntryHead(Game& g, ArchiveId id, int number, int entry, size_t hea
         return false;
     }
     const odn::LocateResult r = odn::LocateEntry(file, KindOf(id), entry);
-    if (!r.ok() || r.where.offset > file.Size() || r.where.length > file.Size() - r.where.offset) return false;
+    if (!r.ok() || r.where.offset > file.Size() || r.where.length > file.Size() - r.where.offset) {
+        ReportDamagedEntry(g, id, number, entry, odn::IndexFaultText(r.ok() ? odn::IndexFault::OutsideFile : r.fault));
+        return false;
+    }
     data.resize(size_t(r.where.length));
     const size_t head = std::min(headBytes, data.size());
     if (!file.Read(r.where.offset, data.data(), head)) {
         data.clear();
+        ReportDamagedEntry(g, id, number, entry, "the file cannot be read");
         return false;
     }
     restAt = r.where.offset + head;

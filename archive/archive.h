@@ -22,6 +22,11 @@ const char* MissingArchiveText(ArchiveId id);
 // Sets QuitRequested and shows the message box ("ファイルが存在しません。"). Releases nothing.
 void ShowMissingArchive(Game& g, ArchiveId id, bool ownedByWindow = true, int number = 0);
 
+// Tells on stderr that an entry of a game archive cannot be used, and why: once for each entry
+// of each file in a run, since a damaged picture or sound is asked for again and again. The
+// game goes on without the entry.
+void ReportDamagedEntry(Game& g, ArchiveId id, int number, int entry, const std::string& why);
+
 bool LoadScenario(Game& g);
 void FreeScenario(Game& g);
 

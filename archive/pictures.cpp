@@ -1,6 +1,7 @@
 // Backgrounds, sprite sheets and raw animation frames into the picture buffers.
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 #include "archive/archive.h"
 #include "archive/format/index.h"
@@ -12,6 +13,11 @@
 namespace {
 
 constexpr size_t kScreenPixels = size_t(kScreenW) * kScreenH;
+
+std::string PictureShortText(size_t got, size_t want) {
+    return "the picture data is damaged (it ends after " + std::to_string(got) + " of " + std::to_string(want) +
+           " pixels)";
+}
 
 using Lock = std::unique_lock<std::recursive_mutex>;
 
@@ -30,7 +36,10 @@ bool DecodeSprite(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width
     if (!colour || !alpha || width <= 0 || height <= 0 || int64_t(width) * height > int64_t(kScreenPixels))
         return false;
     odn::LocateResult r = odn::LocateAbsoluteEntry(file, entry);
-    if (!r.ok()) return false;
+    if (!r.ok()) {
+        ReportDamagedEntry(g, ArchiveId::Data01, 0, entry, odn::IndexFaultText(r.fault));
+        return false;
+    }
     // An entry must fit the scratch buffer; a longer one is damaged, but what fits still decodes.
     const bool tooLong = r.where.length > uint64_t(kSpriteScratchBytes);
     const size_t n = size_t(std::min<uint64_t>(r.where.length, kSpriteScratchBytes));
@@ -38,10 +47,16 @@ bool DecodeSprite(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width
     std::vector<uint8_t>& scratch = g.render.SpriteScratch.size() >= size_t(kSpriteScratchBytes)
                                         ? g.render.SpriteScratch
                                         : (local.resize(n), local);
-    if (!file.Read(r.where.offset, scratch.data(), n)) return false;
+    if (!file.Read(r.where.offset, scratch.data(), n)) {
+        ReportDamagedEntry(g, ArchiveId::Data01, 0, entry, "the file cannot be read");
+        return false;
+    }
     file.Close();
-    odn::RleResult d = odn::DecodeRle32(std::span<const uint8_t>(scratch.data(), n), colour, alpha,
-                                        size_t(width) * size_t(height));
+    const size_t pixels = size_t(width) * size_t(height);
+    odn::RleResult d = odn::DecodeRle32(std::span<const uint8_t>(scratch.data(), n), colour, alpha, pixels);
+    if (!d.complete || tooLong)
+        ReportDamagedEntry(g, ArchiveId::Data01, 0, entry,
+                           tooLong ? "the entry is longer than any picture" : PictureShortText(d.pixels, pixels));
     return d.complete && !tooLong;
 }
 
@@ -74,14 +89,20 @@ bool LoadBackground(Game& g, uint8_t* target, int entry) {
     odn::EntryLocation where;
     odn::IndexListing all = odn::ReadIndex(file, odn::IndexKind::Relative);
     if (all.ok()) {
-        if (entry < 0 || size_t(entry) >= all.entries.size()) return false;
+        if (entry < 0 || size_t(entry) >= all.entries.size()) {
+            ReportDamagedEntry(g, ArchiveId::Data00, 0, entry, odn::IndexFaultText(odn::IndexFault::NoSuchEntry));
+            return false;
+        }
         where.offset = all.entries[size_t(entry)].offset;
         where.length = file.Size() - where.offset;
         for (const odn::EntryLocation& e : all.entries)
             if (e.offset > where.offset) where.length = std::min(where.length, e.offset - where.offset);
     } else {
         odn::LocateResult r = odn::LocateRelativeEntry(file, entry);
-        if (!r.ok()) return false;
+        if (!r.ok()) {
+            ReportDamagedEntry(g, ArchiveId::Data00, 0, entry, odn::IndexFaultText(r.fault));
+            return false;
+        }
         where = r.where;
     }
     const size_t n = size_t(std::min<uint64_t>(where.length, odn::MaxRle24Bytes(kScreenPixels)));
@@ -95,9 +116,14 @@ bool LoadBackground(Game& g, uint8_t* target, int entry) {
         local.resize(n);
         stream = local.data();
     }
-    if (!file.Read(where.offset, stream, n)) return false;
+    if (!file.Read(where.offset, stream, n)) {
+        ReportDamagedEntry(g, ArchiveId::Data00, 0, entry, "the file cannot be read");
+        return false;
+    }
     file.Close();
-    return odn::DecodeRle24(std::span<const uint8_t>(stream, n), target, kScreenPixels).complete;
+    const odn::RleResult d = odn::DecodeRle24(std::span<const uint8_t>(stream, n), target, kScreenPixels);
+    if (!d.complete) ReportDamagedEntry(g, ArchiveId::Data00, 0, entry, PictureShortText(d.pixels, kScreenPixels));
+    return d.complete;
 }
 
 bool LoadSprite(Game& g, int entry, uint8_t* colour, uint8_t* alpha, int width, int height) {
@@ -124,9 +150,17 @@ bool LoadRawFrame(Game& g, int frame, uint8_t* target) {
     }
     if (!target || frame < 0) return false;
     const uint64_t at = uint64_t(frame) * odn::kRawFrameBytes;
-    if (at >= file.Size()) return false;
+    if (at >= file.Size()) {
+        ReportDamagedEntry(g, ArchiveId::Data05, 0, frame,
+                           "the file holds " + std::to_string(file.Size() / odn::kRawFrameBytes) + " whole frames");
+        return false;
+    }
     // A short file still gives the part of the frame it holds.
     const size_t n = size_t(std::min<uint64_t>(odn::kRawFrameBytes, file.Size() - at));
-    if (!file.Read(at, target, n)) return false;
+    if (!file.Read(at, target, n)) {
+        ReportDamagedEntry(g, ArchiveId::Data05, 0, frame, "the file cannot be read");
+        return false;
+    }
+    if (n != odn::kRawFrameBytes) ReportDamagedEntry(g, ArchiveId::Data05, 0, frame, "the file ends inside the frame");
     return n == odn::kRawFrameBytes;
 }

@@ -74,29 +74,29 @@ bool ReadPathEntry(Game& g, const std::string& gamePath, bool voiceIndex, int en
 // The voice and line starts share everything up to the first step: the headers, the buffer,
 // its volume and pan. Returns the buffer, or null (the slot is then ended). `volumeOk` says
 // whether the volume took; without it nothing is to be played.
+// `fault`, when given, is told why a stream of damaged sizes or headers is refused.
 SoundBufferPtr PrepareDecodedSound(Game& g, DecodeSlot& slot, uint32_t declaredPcmSize, int32_t volume,
                                    bool& volumeOk, uint32_t& pcmBytes, size_t available = SIZE_MAX,
-                                   std::function<int32_t()> more = nullptr) {
+                                   std::function<int32_t()> more = nullptr, std::string* fault = nullptr) {
     AudioDevice* dev = Device(g);
     OggDecodeContext& c = slot.context;
     const uint64_t declaredCapacity = uint64_t(declaredPcmSize) + 16;
-    if (!dev || slot.compressed.size() > size_t(INT32_MAX) || declaredCapacity > kBufferMaxBytes) {
+    auto refuse = [&](const char* why) {
+        if (fault) *fault = why;
         EndSlot(slot);
         return nullptr;
-    }
+    };
+    if (!dev) return refuse("");
+    if (slot.compressed.size() > size_t(INT32_MAX)) return refuse("the entry is too long for a voice");
+    if (declaredCapacity > kBufferMaxBytes) return refuse("its size field is larger than any voice");
     // The headers come first here (not after making the buffer) because a stream that gets
     // converted needs a buffer sized for what it turns into.
     const size_t have = std::min(available, slot.compressed.size());
-    if (OggDecoder_Begin(c, slot.compressed.data(), int32_t(have), int32_t(declaredCapacity), std::move(more)) != 1) {
-        EndSlot(slot);
-        return nullptr;
-    }
+    if (OggDecoder_Begin(c, slot.compressed.data(), int32_t(have), int32_t(declaredCapacity), std::move(more)) != 1)
+        return refuse("it is not an Ogg Vorbis stream, or its headers are damaged");
     slot.begun = true;
     const uint64_t played = OggDecoder_ConvertedSize(c, declaredPcmSize);
-    if (played + 16 > kBufferMaxBytes) {
-        EndSlot(slot);
-        return nullptr;
-    }
+    if (played + 16 > kBufferMaxBytes) return refuse("it decodes to more than any voice holds");
     pcmBytes = uint32_t(played);
     c.capacity = int32_t(played + 16);
     SoundBufferPtr b = dev->CreateBuffer(uint32_t(c.capacity), BufferProfile::Decoded);
@@ -174,7 +174,8 @@ namespace {
 // `compressed` is sized for the whole entry; its first `available` bytes are read, and
 // `readRest` (when given) reads the others into the place it is handed.
 bool StartVoice(Game& g, std::vector<uint8_t> compressed, size_t available,
-                std::function<bool(uint8_t* rest)> readRest, uint32_t declaredPcmSize, int32_t volume) {
+                std::function<bool(uint8_t* rest)> readRest, uint32_t declaredPcmSize, int32_t volume,
+                std::string* fault = nullptr) {
     SoundDecoding& d = Decoding(g);
     d.StopWorker();
     if (d.voice.begun) EndSlot(d.voice);
@@ -193,7 +194,7 @@ bool StartVoice(Game& g, std::vector<uint8_t> compressed, size_t available,
     bool volumeOk = false;
     uint32_t pcmBytes = 0;
     SoundBufferPtr b =
-        PrepareDecodedSound(g, d.voice, declaredPcmSize, volume, volumeOk, pcmBytes, available, std::move(more));
+        PrepareDecodedSound(g, d.voice, declaredPcmSize, volume, volumeOk, pcmBytes, available, std::move(more), fault);
     g.sound.VoiceBuffer = b;
     if (!b || !d.voice.begun || !volumeOk) return false;
 
@@ -248,7 +249,10 @@ bool OggSound_StartVoice(Game& g, ArchiveId id, int number, int entry, int32_t v
         };
     else
         file->Close();
-    return StartVoice(g, std::move(data), head, std::move(readRest), declared, volume);
+    std::string fault;
+    const bool started = StartVoice(g, std::move(data), head, std::move(readRest), declared, volume, &fault);
+    if (!fault.empty()) ReportDamagedEntry(g, id, number, entry, fault);
+    return started;
 }
 
 SoundBufferPtr OggSound_StartLineData(Game& g, std::vector<uint8_t> compressed, uint32_t declaredPcmSize,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -217,13 +218,17 @@ TEST_F(GameArchives, RawFramesAndShortFrameFile) {
     EXPECT_EQ(target[odn::kRawFrameBytes - 101], frames.back());
     EXPECT_EQ(target[odn::kRawFrameBytes - 100], 20 + (odn::kRawFrameBytes - 100) % 7) << "the rest is left alone";
     Bytes untouched(kFrameAlloc, 0xee);
+    ::testing::internal::CaptureStderr();
     for (int f : {4, -1, 1 << 30}) {
         EXPECT_FALSE(LoadRawFrame(*g_, f, untouched.data())) << f;
         EXPECT_EQ(untouched[0], 0xee) << f;
     }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("data05.odn: entry 4 cannot be used: the file holds 3 whole frames\n"), std::string::npos) << err;
 }
 
 TEST_F(GameArchives, DamagedPicturesKeepWhatWasDecodedAndFail) {
+    ::testing::internal::CaptureStderr();
     const Bytes p0 = Pattern(3);
     Bytes full = odn::EncodeRle24(p0.data(), kPixels);
     Bytes cut(full.begin(), full.begin() + long(full.size() / 2));
@@ -263,6 +268,15 @@ TEST_F(GameArchives, DamagedPicturesKeepWhatWasDecodedAndFail) {
     EXPECT_EQ(c2[0], 0xee);
     ASSERT_TRUE(LoadSprite(*g_, 1, c2.data(), a2.data(), 2, 1)) << "a smaller picture still loads";
     EXPECT_EQ(c2[6], 0xee);
+
+    // Each damaged entry is told once, by file and entry, however often it is asked for.
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string cutLine = (dir_ / "Data00.odn").string() + ": entry 0 cannot be used: the picture data is damaged (it ends after ";
+    EXPECT_NE(err.find(cutLine), std::string::npos) << err;
+    EXPECT_NE(err.find((dir_ / "data01.odn").string() + ": entry 0 cannot be used: the entry is longer than any picture"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
 TEST_F(GameArchives, MissingPictureArchivesReleaseTheLockBeforeTheBox) {

@@ -1,6 +1,7 @@
 // Music, effect slots and voices as the script and the reader drive them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <tuple>
 
@@ -399,14 +400,24 @@ TEST_F(ChannelTest, DamagedEntriesPlayNothingButTheGameGoesOn) {
     auto junkVoice = MakeVoice(0.1);
     junkVoice.ogg.assign(300, 0x4f);
     sg.WriteVoiceArchive(2, {junkVoice, junkVoice});
-    EXPECT_TRUE(Sound_Play(g(), 1, 1));
-    EXPECT_TRUE(Sound_Play(g(), 5, 1));
-    EXPECT_TRUE(Sound_Play(g(), 3, 1));
-    EXPECT_TRUE(Sound_Play(g(), 4, 1));
-    EXPECT_TRUE(Sound_Play(g(), 0, 99)) << "no such track";
+    ::testing::internal::CaptureStderr();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(Sound_Play(g(), 1, 1));
+        EXPECT_TRUE(Sound_Play(g(), 5, 1));
+        EXPECT_TRUE(Sound_Play(g(), 3, 1));
+        EXPECT_TRUE(Sound_Play(g(), 4, 1));
+        EXPECT_TRUE(Sound_Play(g(), 0, 99)) << "no such track";
+    }
     EXPECT_TRUE(started.empty());
     EXPECT_FALSE(g().QuitRequested.load());
     EXPECT_FALSE(VoiceDecode_Running(g()));
+    // Each says which file and entry, and why, once: the two effect kinds share their entry.
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    for (const std::string line : {"data04.odn: entry 1 cannot be used: ", "data01.odn: entry 1 cannot be used: ",
+                                   "data02.odn: entry 1 cannot be used: it is not an Ogg Vorbis stream",
+                                   "data03.odn: entry 99 cannot be used: no such entry"})
+        EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
 }
 
 TEST_F(ChannelTest, VoiceInAutoModeHoldsTheTextUntilItsEnd) {
