@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "save/save.h"
 #include "save/slot_codec.h"
@@ -171,13 +172,21 @@ bool SystemData_Read(Game& g) {
     const bool whole = bytes.size() == size_t(kSystemFileBytes);
     if (whole && SystemData_Decode(g, bytes)) return true;
     // The defaults take over and the file is written anew; the damaged one is kept beside it so
-    // that the read marks in it are not lost for good.
-    fs::path bad = path;
-    bad += ".bad";
-    std::error_code ec;
-    fs::copy_file(path, bad, fs::copy_options::overwrite_existing, ec);
-    std::fprintf(stderr, "advplayer: the system file %s is damaged (%zu bytes); defaults are used and it is kept as %s\n",
-                 path.c_str(), bytes.size(), bad.c_str());
+    // that the read marks in it are not lost for good. One read from beside a game that cannot
+    // be written is not replaced at all (the new file goes elsewhere), and is not copied.
+    const fs::path writeTo = SystemWritePath(g);
+    std::string kept;
+    if (path != writeTo) {
+        kept = "it is left as it is (the system file is now written to " + writeTo.string() + ")";
+    } else {
+        fs::path bad = path;
+        bad += ".bad";
+        std::error_code ec;
+        fs::copy_file(path, bad, fs::copy_options::overwrite_existing, ec);
+        kept = ec ? "it could not be kept as " + bad.string() + ": " + ec.message() : "it is kept as " + bad.string();
+    }
+    std::fprintf(stderr, "advplayer: the system file %s is damaged (%zu bytes); defaults are used and %s\n",
+                 path.c_str(), bytes.size(), kept.c_str());
     return false;
 }
 

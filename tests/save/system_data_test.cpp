@@ -138,6 +138,45 @@ TEST_F(SystemDataTest, AShortOrLongFileGivesAllTheDefaultsAndIsKeptAside) {
     }
 }
 
+TEST_F(SystemDataTest, ADamagedFileIsToldTrulyWhereItStays) {
+    const std::vector<uint8_t> damaged(100, 0x5a);
+    WriteFile(game.dir / "data07.odn", damaged);
+    const std::filesystem::path bad = game.dir / "data07.odn.bad";
+    std::filesystem::remove_all(bad);
+    struct Case { const char* what; bool elsewhere, badIsFolder; const char* said; };
+    const Case cases[] = {
+        // Saves go to the user's folder, as for a game that cannot be written: the damaged file
+        // beside the game stays, and nothing is copied there.
+        {"written elsewhere", true, false, "defaults are used and it is left as it is (the system file is now written to "},
+        {"copy refused", false, true, "defaults are used and it could not be kept as "},
+        {"copied", false, false, "defaults are used and it is kept as "},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path elsewhere = game.dir.parent_path() / (game.dir.filename().string() + "-user");
+        if (c.elsewhere) {
+            std::filesystem::create_directories(elsewhere / "data");
+            g->save.WriteRoot = elsewhere;
+            g->save.ReadRoots = {elsewhere, game.dir};
+        } else {
+            Save_ChooseDirectory(*g);
+        }
+        if (c.badIsFolder) std::filesystem::create_directories(bad / "x");
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(SystemData_Read(*g)) << c.what;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.said), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(std::filesystem::is_regular_file(bad), !c.elsewhere && !c.badIsFolder) << c.what;
+        if (c.elsewhere) {
+            SystemData_ApplyDefaults(*g);
+            ASSERT_TRUE(SystemData_Write(*g));
+            EXPECT_EQ(ReadFile(game.dir / "data07.odn"), damaged) << "the damaged file beside the game stays";
+            EXPECT_EQ(std::filesystem::file_size(elsewhere / "data07.odn"), 32882u);
+            std::filesystem::remove_all(elsewhere);
+        }
+        std::filesystem::remove_all(bad);
+    }
+}
+
 TEST_F(SystemDataTest, ChangesReachTheFileWithoutAShutdown) {
     ASSERT_TRUE(SystemData_Write(*g));
     auto fileSetting = [&] { return ReadFile(game.dir / "data07.odn")[42] ^ kSystemMaskB; };
