@@ -5,10 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 frames=${1:-100000}
 seeds=${2:-5}
-# The sanitizer's quarantine of freed blocks moves the resident size by megabytes from one moment
-# to the next; ADV_MONKEY_ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=0 takes it out of the
-# memory figures (the sanitizer still checks every access).
-asan=${ADV_MONKEY_ASAN_OPTIONS:-detect_leaks=1}
+# The sanitizer's quarantine of freed blocks moves the resident size by tens of megabytes from one
+# moment to the next, which would drown the growth check; it is off unless ADV_MONKEY_ASAN_OPTIONS
+# says otherwise (every access is still checked; a use long after a free is left to the other suites).
+asan=${ADV_MONKEY_ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=0}
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DADV_SANITIZE=ON -DADV_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j "$(nproc)" --target test_e2e advplayer demo_game
 pids=()

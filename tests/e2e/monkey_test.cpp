@@ -21,6 +21,20 @@
 
 namespace {
 
+// The sanitizer's allocator moves the resident size by a megabyte or more from one moment to the
+// next even with its quarantine off; a leak of a scene's worth still shows above that.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kGrowthKiB = 4096;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kGrowthKiB = 4096;
+#else
+constexpr long kGrowthKiB = 1024;
+#endif
+#else
+constexpr long kGrowthKiB = 1024;
+#endif
+
 int EnvInt(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
@@ -143,7 +157,7 @@ TEST(Monkey, RandomPlayNeitherCrashesNorGrows) {
                     frames, firstHalf, secondHalf);
         // Growth is judged on long runs only: a short one is still filling its caches.
         if (frames >= 50000 && firstHalf > 0 && reached == frames) {
-            EXPECT_LE(secondHalf - firstHalf, 1024) << "seed " << s << " grows";
+            EXPECT_LE(secondHalf - firstHalf, kGrowthKiB) << "seed " << s << " grows";
         }
     }
 }
