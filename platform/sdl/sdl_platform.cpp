@@ -912,6 +912,9 @@ bool SdlWindow::RunModal(const std::function<bool()>& frame) {
         ImGui::DestroyContext(own);
     }
     ImGui::SetCurrentContext(outer ? outer : savedMain);
+    // The inner box took the releases of the keys that opened and answered it; the outer dialog
+    // would hold them down, and its next press of the same key would not count.
+    if (nested) ImGui::GetIO().ClearInputKeys();
     lastDraw_ = 0;
     return !closed;
 }

@@ -71,7 +71,8 @@ protected:
     }
 
     void StartWindow() {
-        player = Spawn({PlayerPath(), GameCopy("window_input_window_" + tag)}, env);
+        gameDir = GameCopy("window_input_window_" + tag);
+        player = Spawn({PlayerPath(), gameDir}, env);
         ASSERT_GT(player, 0);
         for (int i = 0; i < 100 && window.empty(); ++i) {
             window = Capture("xdotool search --onlyvisible --name .");
@@ -144,7 +145,7 @@ protected:
     // while its menu is open, and goes when the pointer leaves.
     void FullScreenBarFollowsThePointer();
 
-    std::string runDir, window, tag;
+    std::string runDir, window, tag, gameDir;
     std::vector<std::string> env;
     int xvfb = -1, player = -1, serial = 0;
     int screenW = 800, screenH = 600;
@@ -351,6 +352,39 @@ TEST_F(DemoWindowInput, MenuBarTakesEveryKeyOfAQuickBurst) {
         const std::string slow = walk(keys, false), quick = walk(keys, true);
         EXPECT_FALSE(slow.empty());
         EXPECT_TRUE(slow == quick) << "a quick burst of keys left the highlight elsewhere than the same keys slowly";
+    }
+    kill(player, SIGTERM);
+    WaitFor(player, 10);
+    player = -1;
+}
+
+// The slot dialog by keys alone: Down picks a slot, Return asks, Y answers; the dialog stays
+// open, and the same keys save the next slot. The confirmation box took the release of the
+// Return that opened it, and the dialog must not go on thinking that key is down.
+TEST_F(DemoWindowInput, SaveDialogTakesReturnAgainAfterItsBox) {
+    StartWindow();
+    // The first page waits twice within its text; saving is allowed once it has typed out whole.
+    Sleep(3);
+    MoveTo(320, 300);
+    for (int i = 0; i < 3; ++i) {
+        Sleep(i == 0 ? 0.2 : 2.5);
+        X("xdotool click 1");
+    }
+    Sleep(3);
+    X("xdotool mousemove --window " + window + " 235 10");
+    Sleep(0.3);
+    X("xdotool click 1");
+    Sleep(1);
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::string file = gameDir + "/data/save000" + std::to_string(slot) + ".odn";
+        // Held as a hand holds a key, so the release comes frames after the press.
+        for (const std::string k : {"Down", "Return", "y"}) {
+            X("xdotool keydown " + k);
+            Sleep(0.15);
+            X("xdotool keyup " + k);
+            Sleep(0.5);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(file); }, 5)) << "Down, Return, Y did not save " << file;
     }
     kill(player, SIGTERM);
     WaitFor(player, 10);
