@@ -719,6 +719,8 @@ void SdlWindow::Draw(const std::function<bool()>* modalFrame, bool* modalGoesOn)
     if (modalFrame) *modalGoesOn = (*modalFrame)();
     inFrame_ = false;
     overlayWantsMouse_ = ImGui::GetIO().WantCaptureMouse || OverlayGrabs();
+    drawnMouseX_ = ImGui::GetIO().MousePos.x;
+    drawnMouseY_ = ImGui::GetIO().MousePos.y;
     grabbing_.store(OverlayGrabs());
     surface_.EndFrame();
 }
@@ -772,6 +774,14 @@ bool SdlWindow::Translate(const void* raw, WindowEvent& e) {
             if (ev.key.keysym.scancode == SDL_SCANCODE_F12 && !ev.key.repeat && screenshot_) TakeScreenshot();
             return false;
         case SDL_MOUSEBUTTONDOWN: {
+            // Whether the bar wants the pointer is known for where the last frame saw it. A press
+            // elsewhere with no frame between (a touch, a remote desktop) is judged by a frame
+            // drawn now, which also lets the bar take the press when it lands on the bar.
+            if (overlayWantsMouse_ && !modalDepth_ &&
+                (float(ev.button.x) != drawnMouseX_ || float(ev.button.y) != drawnMouseY_)) {
+                lastDraw_ = SDL_GetTicks() | 1;
+                Draw(nullptr, nullptr);
+            }
             if (overlayWantsMouse_ || OverlayGrabs()) return false;
             if (ev.button.button != SDL_BUTTON_LEFT && ev.button.button != SDL_BUTTON_RIGHT) return false;
             int x = 0, y = 0;

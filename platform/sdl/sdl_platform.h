@@ -163,6 +163,7 @@ private:
     int scale_ = 1;
     bool fullScreen_ = false;
     bool overlayWantsMouse_ = false;
+    float drawnMouseX_ = -1, drawnMouseY_ = -1;  // where the pointer was for that judgement
     int modalDepth_ = 0;
     bool inFrame_ = false;
     uint32_t lastDraw_ = 0;

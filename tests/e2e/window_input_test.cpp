@@ -391,6 +391,25 @@ TEST_F(DemoWindowInput, SaveDialogTakesReturnAgainAfterItsBox) {
     player = -1;
 }
 
+// A touch screen or a remote desktop moves the pointer and presses in one go. The window last
+// drew with the pointer over the bar, so the bar wanted the pointer then; the press lands on the
+// title's "つづきから" and must reach the game, which opens its load screen.
+TEST_F(DemoWindowInput, ClickRightAfterAJumpFromTheBarReachesTheGame) {
+    const Picture title = Headless({}, 150);
+    StartWindow();
+    ASSERT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, title) == 0; }, 15)) << "no title";
+    Sleep(3);
+    X("xdotool mousemove --window " + window + " 440 10");
+    // Long enough for the window to stop redrawing for the pointer.
+    Sleep(1.5);
+    X("xdotool mousemove --window " + window + " 320 " + std::to_string(335 + kBand) + " click 1");
+    EXPECT_TRUE(WaitForWindow([&](const Picture& p) { return Differing(p, title) > kW * kH / 2; }, 10))
+        << "the click did not open the load screen";
+    kill(player, SIGTERM);
+    WaitFor(player, 10);
+    player = -1;
+}
+
 }  // namespace
 
 namespace {
