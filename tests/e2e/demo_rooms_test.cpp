@@ -143,6 +143,36 @@ TEST_F(DemoRooms, OptionScreenOpensFromEitherRoomAndClosesBackToIt) {
     }
 }
 
+// The rooms draw their panels from an atlas of their own. Leaving by the menu bar's return to the
+// title (as the option screen's title button does) must bring the title back as it first showed,
+// its items drawn from the title's atlas.
+TEST_F(DemoRooms, ReturnToTheTitleFromARoomShowsTheTitleAsAtStart) {
+    for (const Room& room : kRooms) {
+        SCOPED_TRACE(room.name);
+        const std::string game = GameCopy(std::string("rooms_back_") + room.name);
+        const std::string dir = TempDir(std::string("rooms_back_run_") + room.name);
+        Result r = PlayHeadless(dir, game, {"1 answer yes"}, 200);
+        ASSERT_EQ(r.exitCode, 0);
+        int from = 0;
+        std::vector<std::string> in = ToRoom(r.trace, room, from);
+        const int title = from - 3;
+        r = PlayHeadless(dir, game, in, from + 200);
+        const int menu = WaitingFrom(r.trace, from, room.block, kMovieMenu);
+        ASSERT_GT(menu, 0) << "the room's movie menu never waited";
+        in.push_back(std::to_string(menu + 1) + " menu 40048");
+        in.push_back(std::to_string(menu + 1) + " answer yes");
+        r = PlayHeadless(dir, game, in, menu + 300);
+        const int back = WaitingFrom(r.trace, menu + 1, kTitleBlock, kTitleMenu);
+        ASSERT_GT(back, 0) << "the title menu never came back";
+        r = PlayHeadless(dir, game, in, back + 1, std::to_string(title) + "," + std::to_string(back));
+        ASSERT_EQ(r.exitCode, 0);
+        const Picture first = Load(Frame(dir, title)), again = Load(Frame(dir, back));
+        ASSERT_EQ(first.w, 640);
+        ASSERT_EQ(again.w, 640);
+        EXPECT_EQ(MaxDiff(first, again, 0, 0, 640, 480), 0) << "the title came back with other pictures";
+    }
+}
+
 // Where the automatic-play row sits in the film room's panel.
 constexpr int kAutoPlayX = 540, kAutoPlayY = 424;
 constexpr int kReelWaitFrames = 2600 / 33;

@@ -131,4 +131,57 @@ TEST(SaveRoundTrip, TheSceneComesBackAfterARestart) {
     EXPECT_EQ(differ, 0) << "pixels of the picture after loading differ from the saved one";
 }
 
+// Clicks on the same grid as Clicks(), from `from` to `until`.
+void AddClicks(std::vector<std::string>& in, int from, int until) {
+    for (int f = 20; f <= until; f += kClickEvery)
+        if (f >= from) in.push_back(std::to_string(f) + " click 320 300");
+}
+
+// Back at the title by the menu bar, begun again, saved and loaded: the page comes back with its
+// message window, as the reset before the title does not leave the game without its window's
+// picture sheet.
+TEST(SaveRoundTrip, AGameBegunAgainFromTheTitleSavesWithItsWindow) {
+    const std::string game = GameCopy("roundtrip_again");
+    const std::string dir = fs::path(game).parent_path() / "runs";
+    fs::create_directories(dir);
+
+    Result r = PlayHeadless(dir, game, Clicks(400), 400);
+    const int leaveAt = WaitingFrame(r.trace, 100);
+    ASSERT_GT(leaveAt, 0);
+    std::vector<std::string> in = Clicks(leaveAt - 1);
+    in.insert(in.end(), {std::to_string(leaveAt) + " answer yes", std::to_string(leaveAt) + " menu 40048"});
+    r = PlayHeadless(dir, game, in, leaveAt + 300);
+    int titleAt = -1;
+    for (const FrameLine& f : r.trace.frames)
+        if (titleAt < 0 && f.frame > leaveAt && f.block == 1 && f.mode == 3 && f.run == 0) titleAt = f.frame;
+    ASSERT_GT(titleAt, 0) << "the title never came back";
+
+    std::vector<std::string> probe = in;
+    AddClicks(probe, titleAt + 1, titleAt + 400);
+    r = PlayHeadless(dir, game, probe, titleAt + 400);
+    const int saveAt = WaitingFrame(r.trace, titleAt + 1);
+    ASSERT_GT(saveAt, 0) << "the story begun again never waited";
+    AddClicks(in, titleAt + 1, saveAt - 1);
+    in.insert(in.end(), {std::to_string(saveAt) + " menu 40066", std::to_string(saveAt) + " dialog select 1146 0",
+                         std::to_string(saveAt) + " dialog click 1143", std::to_string(saveAt) + " answer yes",
+                         std::to_string(saveAt + 5) + " menu 40067", std::to_string(saveAt + 5) + " dialog select 1146 0",
+                         std::to_string(saveAt + 5) + " dialog click 1143", std::to_string(saveAt + 5) + " answer yes"});
+    r = PlayHeadless(dir, game, in, saveAt + 400);
+    const int backAt = WaitingFrame(r.trace, saveAt + 6);
+    ASSERT_GT(backAt, 0) << "the loaded page never settled";
+    r = PlayHeadless(dir, game, in, backAt + 3, std::to_string(saveAt + 2) + "," + std::to_string(backAt + 2));
+    ASSERT_EQ(r.exitCode, 0);
+    const std::vector<uint8_t> saved = Picture(dir, saveAt + 2), back = Picture(dir, backAt + 2);
+    ASSERT_FALSE(saved.empty());
+    ASSERT_EQ(back.size(), saved.size());
+    // The message window and its buttons, but the click-wait icon's corner.
+    int differ = 0;
+    for (int y = 340; y < 480; ++y)
+        for (int x = 0; x < 600; ++x) {
+            const size_t i = (size_t(y) * 640 + x) * 3;
+            differ += back[i] != saved[i] || back[i + 1] != saved[i + 1] || back[i + 2] != saved[i + 2];
+        }
+    EXPECT_EQ(differ, 0) << "the loaded page's message window differs from the saved one";
+}
+
 }  // namespace
