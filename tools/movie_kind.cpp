@@ -139,14 +139,8 @@ int List(const fs::path& p) {
 
 int Extract(const fs::path& p, const fs::path& dir, bool force) {
     const Movie m = LoadMovie(p);
+    if (std::string err; !tool::PrepareOutputFolder(dir, force, err)) Fail(err);
     std::error_code ec;
-    // Extracted frames are what people edit, and frames left from a longer movie would go into
-    // the next build.
-    if (!force && fs::is_directory(dir, ec) && !fs::is_empty(dir, ec))
-        Fail(dir.string() + ": the folder is not empty; its files would be overwritten (give --force to allow it)");
-    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) Fail(dir.string() + ": is a file, not a folder");
-    fs::create_directories(dir, ec);
-    if (ec) Fail(dir.string() + ": cannot create: " + ec.message());
     for (size_t e = 0; e < m.entries.size(); ++e) {
         const auto& x = m.entries[e];
         char name[32];

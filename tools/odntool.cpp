@@ -542,13 +542,7 @@ int Extract(const fs::path& p, const fs::path& dir, const std::optional<Kind>& g
     Archive a = Load(p, given);
     RequireIndex(a);
     if (a.trailing) Fail(p.string() + ": " + std::to_string(a.trailing) + " bytes after the last whole frame");
-    std::error_code ec;
-    // Extracted files are what people edit: writing over them would lose that work.
-    if (!force && fs::is_directory(dir, ec) && !fs::is_empty(dir, ec))
-        Fail(dir.string() + ": the folder is not empty; its files would be overwritten (give --force to allow it)");
-    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) Fail(dir.string() + ": is a file, not a folder");
-    fs::create_directories(dir, ec);
-    if (ec) Fail(dir.string() + ": cannot create: " + ec.message());
+    if (std::string err; !tool::PrepareOutputFolder(dir, force, err)) Fail(err);
     Progress progress("extracting", a.entries.size());
     for (size_t i = 0; i < a.entries.size(); ++i) {
         std::string err;

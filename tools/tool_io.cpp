@@ -43,6 +43,24 @@ bool ReadFile(const fs::path& p, Bytes& out, std::string& error) {
     return true;
 }
 
+bool PrepareOutputFolder(const fs::path& dir, bool force, std::string& error) {
+    std::error_code ec;
+    if (!force && fs::is_directory(dir, ec) && !fs::is_empty(dir, ec)) {
+        error = dir.string() + ": the folder is not empty; its files would be overwritten (give --force to allow it)";
+        return false;
+    }
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+        error = dir.string() + ": is a file, not a folder";
+        return false;
+    }
+    fs::create_directories(dir, ec);
+    if (ec) {
+        error = dir.string() + ": cannot create: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
 bool WriteFileAtomic(const fs::path& p, const Bytes& data, std::string& error) {
     std::error_code ec;
     if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);

@@ -12,6 +12,10 @@ using Bytes = std::vector<uint8_t>;
 bool ReadFile(const std::filesystem::path& p, Bytes& out, std::string& error);
 // Written next to the target first and renamed over it, so a failed pack leaves no half file.
 bool WriteFileAtomic(const std::filesystem::path& p, const Bytes& data, std::string& error);
+// The folder an extraction writes into: made when missing. Extracted files are what people edit,
+// and files left from a longer archive would go into the next build, so a folder that holds
+// files is refused unless `force`.
+bool PrepareOutputFolder(const std::filesystem::path& dir, bool force, std::string& error);
 
 // 44.1 kHz mono 16-bit PCM is the only sound format the game plays raw.
 Bytes MakeWav(const uint8_t* pcm, size_t n);
