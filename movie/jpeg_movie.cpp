@@ -1,5 +1,6 @@
 // JPEG-frame movies: the entry index of the open movie file and frame decoding on libjpeg-turbo.
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -95,13 +96,26 @@ bool JpegMovie_Load(Game& g, int entry, const char* name) {
     // The open file is reused for another entry of the same movie; another name opens its own
     // file instead of reading the wrong movie's index.
     if (m.file && strcasecmp(m.openName.c_str(), m.name) != 0) m.file.reset();
+    m.frameFaultTold = false;
     if (!m.file) {
         if (!g.platform.fs) return false;
+        // Nothing loads, as with a damaged index; the one who made the game is told which file.
         auto path = g.platform.fs->Resolve(m.name);
         std::error_code ec;
-        if (!path || !std::filesystem::is_regular_file(*path, ec)) return false;
+        if (!path) {
+            std::fprintf(stderr, "advplayer: movie %s: not found in the game directory\n", m.name);
+            return false;
+        }
+        if (!std::filesystem::is_regular_file(*path, ec)) {
+            std::fprintf(stderr, "advplayer: movie %s: %s is not a file\n", m.name, path->c_str());
+            return false;
+        }
         m.file.reset(std::fopen(path->c_str(), "rb"));
-        if (!m.file) return false;
+        if (!m.file) {
+            std::fprintf(stderr, "advplayer: movie %s: %s cannot be read: %s\n", m.name, path->c_str(),
+                         std::strerror(errno));
+            return false;
+        }
         m.openName = m.name;
     }
     std::FILE* f = m.file.get();
@@ -139,8 +153,15 @@ int JpegMovie_DecodeFrame(Game& g, uint8_t* target, int frame) {
     const uint32_t size = m.sizes[size_t(frame)];
     const int next = (frame + 1) % (m.lastFrame + 1);
     m.frameBytes.resize(size);
-    if (size == 0 || !ReadFileAt(m.file.get(), at, m.frameBytes.data(), size)) return next;
-    DecodeJpegFrameFast(m.frameBytes.data(), size, target);
+    const char* fault = size == 0                                              ? "is empty"
+                        : !ReadFileAt(m.file.get(), at, m.frameBytes.data(), size) ? "lies past the end of the file"
+                        : !DecodeJpegFrameFast(m.frameBytes.data(), size, target)  ? "is no JPEG picture"
+                                                                                   : nullptr;
+    if (fault && !m.frameFaultTold) {
+        // Once per load: a damaged movie would say it again at every frame.
+        m.frameFaultTold = true;
+        std::fprintf(stderr, "advplayer: movie %s: frame %d %s\n", m.name, frame, fault);
+    }
     return next;
 }
 

@@ -47,6 +47,7 @@ struct JpegMovieRecord {
     char name[48] = {};
     std::string openName;                          // the name the open file was found by
     std::vector<uint8_t> frameBytes;               // the frame being decoded
+    bool frameFaultTold = false;                   // a damaged frame of this load was told of
 };
 
 struct MovieLineRecord {

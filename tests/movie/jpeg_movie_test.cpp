@@ -1,7 +1,9 @@
 // JPEG-frame movies: the file's index, frame decoding and the script commands that load them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "movie/movie.h"
 #include "save/save.h"
@@ -47,6 +49,40 @@ TEST_F(JpegMovieTest, FramesOutsideTheEntryOrWithoutAMovieWriteNothing) {
     JpegMovie_Release(g());
     EXPECT_EQ(JpegMovie_DecodeFrame(g(), Background().data(), 0), 0);
     EXPECT_EQ(Background()[0], 7);
+}
+
+// A movie that cannot be played loads nothing or draws nothing, as before, and says which file
+// and why on stderr; a damaged frame is told once per load, not at every frame.
+TEST_F(JpegMovieTest, MoviesThatCannotPlaySayWhy) {
+    // A whole movie, then the same with its frame 0 zeroed.
+    std::vector<uint8_t> bad = MovieFile({3});
+    Write("movie/bad.mov", bad);
+    ASSERT_TRUE(JpegMovie_Load(g(), 0, "movie\\bad.mov"));
+    const size_t first = size_t(g().movie.JpegMovie.firstFrame), size = g().movie.JpegMovie.sizes.at(0);
+    JpegMovie_Release(g());
+    ASSERT_LE(first + size, bad.size());
+    std::fill(bad.begin() + long(first), bad.begin() + long(first + size), uint8_t(0));
+    Write("movie/bad.mov", bad);
+    std::filesystem::create_directories(dir / "movie" / "dir.mov");
+    struct Case {
+        const char* name;
+        bool loads;
+        const char* said;
+    } cases[] = {
+        {"movie\\none.mov", false, "movie\\none.mov: not found in the game directory"},
+        {"movie\\dir.mov", false, "is not a file"},
+        {"movie\\bad.mov", true, "movie\\bad.mov: frame 0 is no JPEG picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(JpegMovie_Load(g(), 0, c.name), c.loads);
+        std::memset(Background().data(), 7, Background().size());
+        for (int k = 0; k < 3; ++k) JpegMovie_DecodeFrame(g(), Background().data(), 0);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 TEST_F(JpegMovieTest, LoadJpegMovieExPicksFromBaseToBasePlusRange) {
