@@ -24,10 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (p.rfind("settings.ini:", 0) != 0) std::abort();
             break;
         }
-        case 1:
-            for (const auto& [plate, name] : ParsePlateNames(text))
-                if (name.find('\n') != std::string::npos) std::abort();
+        case 1: {
+            std::vector<std::string> problems;
+            for (const auto& [plate, name] : ParsePlateNames(text, &problems))
+                if (name.empty() || name.find('\n') != std::string::npos || !ValidUtf8(name)) std::abort();
+            for (const std::string& p : problems)
+                if (p.rfind("names.txt:", 0) != 0) std::abort();
             break;
+        }
         default: {
             const std::string line = TextHookClean(text.data(), text.size());
             if (!ValidUtf8(line) || line.find('\0') != std::string::npos) std::abort();

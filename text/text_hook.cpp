@@ -1,6 +1,7 @@
 #include "text/text_hook.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -29,24 +30,68 @@ std::string TextHookClean(const char* cp932, size_t maxBytes) {
     return Cp932ToUtf8(kept);
 }
 
-std::map<int, std::string> ParsePlateNames(std::string_view text) {
+namespace {
+
+bool WellFormedUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::map<int, std::string> ParsePlateNames(std::string_view text, std::vector<std::string>* problems) {
     std::map<int, std::string> names;
     size_t pos = 0;
+    int lineNo = 0;
+    auto skip = [&](const char* why) {
+        if (problems) problems->push_back("names.txt:" + std::to_string(lineNo) + ": " + why + " (line skipped)");
+    };
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
+        ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (lineNo == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);  // a byte-order mark
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#') continue;
         size_t i = 0;
         int number = 0, digits = 0;
         while (i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 6) {
             number = number * 10 + (line[i++] - '0');
             ++digits;
         }
-        if (digits == 0 || i >= line.size() || (line[i] != ' ' && line[i] != '\t')) continue;
+        if (digits == 0) {
+            skip("it does not start with a plate number");
+            continue;
+        }
+        if (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+            skip("the plate number has more than six digits");
+            continue;
+        }
+        if (i >= line.size() || (line[i] != ' ' && line[i] != '\t')) {
+            skip(i >= line.size() ? "no name follows the plate number" : "no space between the plate number and the name");
+            continue;
+        }
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i < line.size()) names[number] = std::string(line.substr(i));
+        if (i >= line.size()) {
+            skip("no name follows the plate number");
+            continue;
+        }
+        const std::string_view name = line.substr(i);
+        if (!WellFormedUtf8(name)) {
+            skip("the name is not UTF-8");
+            continue;
+        }
+        names[number] = std::string(name);
     }
     return names;
 }
@@ -55,9 +100,12 @@ void ConfigureTextHook(Game& g, std::function<void(const std::string&)> sink) {
     g.text.Hook.sink = std::move(sink);
     g.text.Hook.plateNames.clear();
     std::vector<uint8_t> bytes;
-    if (g.text.Hook.sink && g.platform.fs && g.platform.fs->ReadAll("names.txt", bytes))
+    if (g.text.Hook.sink && g.platform.fs && g.platform.fs->ReadAll("names.txt", bytes)) {
+        std::vector<std::string> problems;
         g.text.Hook.plateNames =
-            ParsePlateNames(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            ParsePlateNames(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &problems);
+        for (const std::string& p : problems) std::fprintf(stderr, "advplayer: %s\n", p.c_str());
+    }
 }
 
 void TextHookMessage(Game& g, const char* cp932, size_t maxBytes) {

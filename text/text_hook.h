@@ -21,8 +21,9 @@ struct TextHook {
 // CP932 message text (at most `maxBytes`) as UTF-8: "/s" becomes a full-width space, "/r", "/w"
 // and every other control pair go, and text after a broken character is dropped as layout does.
 std::string TextHookClean(const char* cp932, size_t maxBytes);
-// "N name" lines (UTF-8, '#' comments) naming the game's plates; bad lines are skipped.
-std::map<int, std::string> ParsePlateNames(std::string_view text);
+// "N name" lines (UTF-8, '#' comments) naming the game's plates; bad lines are skipped, and
+// each is described in `problems` ("names.txt:LINE: why (line skipped)") when it is given.
+std::map<int, std::string> ParsePlateNames(std::string_view text, std::vector<std::string>* problems = nullptr);
 
 // Sets the sink and reads names.txt from the game directory when there is one.
 void ConfigureTextHook(Game& g, std::function<void(const std::string&)> sink);

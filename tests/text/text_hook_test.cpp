@@ -30,18 +30,31 @@ TEST(TextHook, CleansControlPairsAsLayoutReadsThem) {
     EXPECT_EQ(TextHookClean(nullptr, 10), "");
 }
 
-TEST(TextHook, PlateNamesSkipBadLines) {
+TEST(TextHook, PlateNamesSkipBadLinesAndSayWhich) {
+    std::vector<std::string> problems;
     const auto names = ParsePlateNames(
-        "# comment\n"
+        "\xEF\xBB\xBF# comment after a byte-order mark\n"
         "1 汐里\r\n"
         "2\t灯子\n"
-        "x 誰\n"        // no number
-        "3\n"           // no name
-        "4誰か\n"       // no separator
+        "x 誰\n"          // no number
+        "3\n"             // no name
+        "4誰か\n"         // no separator
         "9999999 長い\n"  // too many digits
-        "8   ？？？");
+        "\n"
+        "   # an indented comment\n"
+        "5 \xff\xfe\n"      // not UTF-8
+        "8   ？？？",
+        &problems);
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names.at(1), "汐里");
     EXPECT_EQ(names.at(2), "灯子");
     EXPECT_EQ(names.at(8), "？？？");
+    const std::vector<std::string> want = {
+        "names.txt:4: it does not start with a plate number (line skipped)",
+        "names.txt:5: no name follows the plate number (line skipped)",
+        "names.txt:6: no space between the plate number and the name (line skipped)",
+        "names.txt:7: the plate number has more than six digits (line skipped)",
+        "names.txt:10: the name is not UTF-8 (line skipped)",
+    };
+    EXPECT_EQ(problems, want);
 }
