@@ -9,3 +9,5 @@ uint32_t Cp932CodeToUnicode(uint16_t code);
 // Whole strings; characters that cannot be converted are dropped.
 std::string Utf8ToCp932(std::string_view utf8);
 std::string Cp932ToUtf8(std::string_view cp932);
+// Lead bytes and continuations in order: what the desktop and dictionary tools can take as text.
+bool WellFormedUtf8(std::string_view s);

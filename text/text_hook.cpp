@@ -30,22 +30,6 @@ std::string TextHookClean(const char* cp932, size_t maxBytes) {
     return Cp932ToUtf8(kept);
 }
 
-namespace {
-
-bool WellFormedUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::map<int, std::string> ParsePlateNames(std::string_view text, std::vector<std::string>* problems) {
     std::map<int, std::string> names;
     size_t pos = 0;
