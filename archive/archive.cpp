@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
-#include <utility>
 
 #include "archive/format/index.h"
 #include "archive/format/scramble.h"
@@ -77,16 +75,15 @@ bool OpenGameArchive(Game& g, ArchiveId id, int number, odn::FileSource& file) {
 }
 
 void ReportDamagedEntry(Game& g, ArchiveId id, int number, int entry, const std::string& why) {
+    {
+        std::lock_guard<std::mutex> hold(g.archive.toldLock);
+        if (!g.archive.damagedTold.emplace(int(id), number, entry).second) return;
+    }
+    // The file's own name is looked up only for the one line that is told.
     const std::string gamePath = ArchiveGamePath(id, number);
     std::optional<std::filesystem::path> found;
     if (g.platform.fs) found = g.platform.fs->Resolve(gamePath);
     const std::string shown = found ? found->string() : gamePath;
-    static std::mutex toldLock;
-    static std::set<std::pair<std::string, int>> told;
-    {
-        std::lock_guard<std::mutex> hold(toldLock);
-        if (!told.emplace(shown, entry).second) return;
-    }
     std::fprintf(stderr, "advplayer: %s: entry %d cannot be used: %s\n", shown.c_str(), entry, why.c_str());
 }
 

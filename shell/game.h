@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "archive/archive_state.h"
 #include "movie/movie_state.h"
 #include "platform/platform.h"
 #include "render/render_state.h"
@@ -39,6 +40,7 @@ struct Game {
     MovieState movie;
     UiState ui;
     SaveState save;
+    ArchiveState archive;
 
     uint32_t Now() { return platform.clock->NowMs(); }
 };
