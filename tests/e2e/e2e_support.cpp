@@ -1,6 +1,8 @@
 #include "tests/e2e/e2e_support.h"
 
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
@@ -101,9 +103,27 @@ int StartXvfb(const std::string& screen, std::string& number) {
     if (pid > 0)
         for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) number.push_back(c);
     ::close(fds[0]);
-    if (pid > 0 && number.empty()) {
+    // The number comes once the server is set up; its socket is asked too before a client is
+    // let at it, so a loaded machine cannot start a player against a server not yet taking
+    // connections (the player would fall back to no display at all).
+    bool answers = false;
+    if (pid > 0 && !number.empty()) {
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!answers && std::chrono::steady_clock::now() < until) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+            answers = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+            if (fd >= 0) ::close(fd);
+            if (!answers) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    if (pid > 0 && !answers) {
         kill(pid, SIGTERM);
         WaitFor(pid, 5);
+        number.clear();
         return -1;
     }
     return pid;
